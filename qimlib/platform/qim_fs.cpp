@@ -1,0 +1,187 @@
+#include "platform/qim_fs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace qim::platform {
+namespace {
+
+struct Listing {
+    struct timespec mtime {};
+    std::vector<std::string> names;
+};
+
+std::mutex g_cacheMutex;
+std::unordered_map<std::string, Listing> g_listings;
+
+bool Exists(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Finds `name` in `dir` ignoring case; empty when nothing matches.
+std::string MatchInDirectory(const std::string &dir, const std::string &name)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    Listing &listing = g_listings[dir];
+    if (listing.names.empty() || listing.mtime.tv_sec != st.st_mtim.tv_sec || listing.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+        listing.names.clear();
+        listing.mtime = st.st_mtim;
+        if (DIR *d = ::opendir(dir.c_str())) {
+            while (const dirent *entry = ::readdir(d))
+                listing.names.emplace_back(entry->d_name);
+            ::closedir(d);
+        }
+    }
+    for (const std::string &candidate : listing.names)
+        if (::strcasecmp(candidate.c_str(), name.c_str()) == 0)
+            return candidate;
+    return {};
+}
+
+std::string ToSlashes(const std::string &path)
+{
+    std::string out = path;
+    for (char &c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+} // namespace
+
+std::string ResolveFsPath(const std::string &path)
+{
+    const std::string slashed = ToSlashes(path);
+    if (slashed.empty() || Exists(slashed))
+        return slashed;
+
+    std::string resolved = slashed[0] == '/' ? "/" : "";
+    size_t start = slashed[0] == '/' ? 1 : 0;
+    bool matching = true; // stays true while every component so far exists
+    while (start <= slashed.size()) {
+        size_t end = slashed.find('/', start);
+        if (end == std::string::npos)
+            end = slashed.size();
+        const std::string part = slashed.substr(start, end - start);
+        const bool last = end == slashed.size();
+        if (!part.empty()) {
+            std::string chosen = part;
+            if (matching && part != "." && part != "..") {
+                const std::string dir = resolved.empty() ? "." : resolved;
+                const std::string exact = (resolved.empty() ? "" : resolved) + part;
+                if (!Exists(exact)) {
+                    const std::string match = MatchInDirectory(dir, part);
+                    if (!match.empty())
+                        chosen = match;
+                    else
+                        matching = false;
+                }
+            }
+            resolved += chosen;
+        }
+        if (!last)
+            resolved += '/';
+        start = end + 1;
+    }
+    return resolved;
+}
+
+FilePtr OpenFile(const std::string &path, const char *mode)
+{
+    char cleanMode[8] = {};
+    size_t n = 0;
+    for (const char *m = mode; *m && n + 1 < sizeof cleanMode; ++m)
+        if (*m != 't')
+            cleanMode[n++] = *m;
+    const std::string resolved = ResolveFsPath(path);
+    FilePtr file(std::fopen(resolved.c_str(), cleanMode));
+    if (file && cleanMode[0] != 'r')
+        ClearPathCache();
+    return file;
+}
+
+bool FileExists(const std::string &path)
+{
+    return static_cast<bool>(OpenFile(path, "r"));
+}
+
+bool CopyFile(const std::string &from, const std::string &to)
+{
+    FilePtr in = OpenFile(from, "rb");
+    if (!in)
+        return false;
+    const std::string target = ResolveFsPath(to);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        return false;
+    FilePtr out(::fdopen(fd, "wb"));
+    if (!out) {
+        ::close(fd);
+        return false;
+    }
+    char buffer[65536];
+    size_t got;
+    bool ok = true;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+        if (std::fwrite(buffer, 1, got, out.get()) != got) {
+            ok = false;
+            break;
+        }
+    ok = ok && !std::ferror(in.get());
+    ok = (std::fclose(out.release()) == 0) && ok;
+    ClearPathCache();
+    return ok;
+}
+
+std::string GetCurrentDir()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+bool SetCurrentDir(const std::string &path)
+{
+    return ::chdir(ResolveFsPath(path).c_str()) == 0;
+}
+
+bool ReadTextLine(std::FILE *file, std::string &line)
+{
+    line.clear();
+    int ch;
+    bool any = false;
+    while ((ch = std::fgetc(file)) != EOF) {
+        any = true;
+        if (ch == '\n')
+            break;
+        line += static_cast<char>(ch);
+    }
+    if (!line.empty() && line.back() == '\r' && ch == '\n')
+        line.pop_back();
+    return any;
+}
+
+void ClearPathCache()
+{
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_listings.clear();
+}
+
+} // namespace qim::platform

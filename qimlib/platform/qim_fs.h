@@ -1,0 +1,35 @@
+#pragma once
+// Files for Windows-style paths: backslashes are accepted and names resolve case-insensitively.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace qim::platform {
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Turns backslashes into slashes and, when the exact path does not exist, matches each component
+// without regard to case. For a path that does not exist yet the directory part is resolved and
+// the file name kept as given. Never fails: an unresolvable path comes back with slashes only.
+std::string ResolveFsPath(const std::string &path);
+
+// fopen with path resolution; "t" in the mode is accepted and ignored (text mode is the default here).
+FilePtr OpenFile(const std::string &path, const char *mode);
+bool FileExists(const std::string &path);
+// Copies a file; fails when the target already exists.
+bool CopyFile(const std::string &from, const std::string &to);
+std::string GetCurrentDir();
+bool SetCurrentDir(const std::string &path);
+
+// Reads one line of a text file as Windows text mode does: the line feed ends it and a carriage
+// return just before it is dropped. Returns false at the end of the file with nothing read.
+bool ReadTextLine(std::FILE *file, std::string &line);
+
+// Forgets cached directory listings (after files were created or renamed behind the resolver's back).
+void ClearPathCache();
+
+} // namespace qim::platform

@@ -1,0 +1,23 @@
+#pragma once
+// Where user-visible message boxes and debugger lines go on this platform.
+
+#include <functional>
+
+namespace qim::platform {
+
+// Shows a warning box captioned `caption` and returns when it is closed. Headless runs, runs with
+// QIM_MESSAGES=stderr, and tests print "Message: <text>" on stderr instead.
+void ShowMessageBox(const char *caption, const char *text);
+
+// Debugger output: stderr, only when QIM_DEBUG is set.
+void DebugOutput(const char *text);
+
+// Tests capture messages instead of printing them; pass an empty function to stop capturing.
+using MessageCapture = std::function<void(const char *text)>;
+void SetMessageCapture(MessageCapture capture);
+
+// The window layer installs a desktop message box here; without one messages go to stderr.
+using DesktopMessageBox = void (*)(const char *caption, const char *text);
+void SetDesktopMessageBox(DesktopMessageBox box);
+
+} // namespace qim::platform

@@ -1,0 +1,22 @@
+#pragma once
+// Helpers shared by the unit tests: a scratch directory and whole-file reads and writes.
+
+#include <string>
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &Root() const { return root_; }
+    // Path of `relative` inside the directory (slashes).
+    std::string Path(const std::string &relative) const { return root_ + "/" + relative; }
+
+private:
+    std::string root_;
+};
+
+std::string ReadFile(const std::string &path);
+void WriteFile(const std::string &path, const std::string &bytes);
