@@ -1,30 +1,95 @@
 // qimtool: the author's and tester's companion for qimlib presentations.
+#include "qimtool.h"
+
+#include "platform/qim_fs.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+
+namespace qimtool {
+
+std::vector<Command> &Commands()
+{
+    static std::vector<Command> commands;
+    return commands;
+}
+
+std::vector<Dumper> &Dumpers()
+{
+    static std::vector<Dumper> dumpers;
+    return dumpers;
+}
+
+std::string Extension(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char &c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
 
 namespace {
 
 void PrintHelp(std::FILE *out)
 {
-    std::fputs("usage: qimtool COMMAND [ARGS]\n"
-               "commands:\n"
-               "  --help                 show this list\n",
-               out);
+    std::vector<Command> sorted = Commands();
+    std::sort(sorted.begin(), sorted.end(), [](const Command &a, const Command &b) { return std::strcmp(a.name, b.name) < 0; });
+    std::fputs("usage: qimtool COMMAND [ARGS]\n\ncommands:\n", out);
+    for (const Command &c : sorted)
+        std::fprintf(out, "  %s %s\n", c.name, c.usage);
+    std::fputs("  --help                 this list\n\nExit status: 0 success, 1 a file cannot be read, 2 bad usage.\n", out);
 }
 
+int RunDump(const std::vector<std::string> &args)
+{
+    if (args.empty()) {
+        std::fputs("usage: qimtool dump FILE [OPTIONS]\n", stderr);
+        return kUsage;
+    }
+    const std::string &path = args[0];
+    std::string head;
+    if (qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb")) {
+        char bytes[64];
+        head.assign(bytes, std::fread(bytes, 1, sizeof bytes, file.get()));
+    } else {
+        std::fprintf(stderr, "qimtool: cannot read %s\n", path.c_str());
+        return kFileError;
+    }
+    const std::vector<std::string> options(args.begin() + 1, args.end());
+    for (const Dumper &d : Dumpers())
+        if (d.accepts(path, head))
+            return d.dump(path, options);
+    std::fprintf(stderr, "qimtool: no reader knows %s\n", path.c_str());
+    return kUsage;
+}
+
+const RegisterCommand kDump({"dump", "FILE [OPTIONS]   load FILE with the engine's reader and write its dump", RunDump});
+
 } // namespace
+} // namespace qimtool
 
 int main(int argc, char **argv)
 {
+    using namespace qimtool;
     if (argc < 2) {
         PrintHelp(stderr);
-        return 2;
+        return kUsage;
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
         PrintHelp(stdout);
-        return 0;
+        return kOk;
     }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    for (const Command &c : Commands())
+        if (std::strcmp(c.name, argv[1]) == 0)
+            return c.run(args);
     std::fprintf(stderr, "qimtool: unknown command '%s'\n", argv[1]);
     PrintHelp(stderr);
-    return 2;
+    return kUsage;
 }
