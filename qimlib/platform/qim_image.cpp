@@ -59,7 +59,7 @@ bool DecodeJpeg(const uint8_t *data, size_t size, CImage &out)
         return false;
     if (!Acceptable(width, height))
         return false;
-    CImage image(uint32_t(width), uint32_t(height));
+    CImage image{uint32_t(width), uint32_t(height)};
     // Little-endian BGRA bytes are exactly 0xAARRGGBB words.
     if (tjDecompress2(jpeg.handle, data, static_cast<unsigned long>(size),
                       reinterpret_cast<unsigned char *>(image.Pixels().data()), width, width * 4, height, TJPF_BGRA,
@@ -89,7 +89,7 @@ bool DecodeWithStb(const uint8_t *data, size_t size, CImage &out)
         stbi_image_free(rgba);
         return false;
     }
-    CImage image(uint32_t(width), uint32_t(height));
+    CImage image{uint32_t(width), uint32_t(height)};
     const size_t count = size_t(width) * size_t(height);
     for (size_t i = 0; i < count; ++i) {
         const stbi_uc *p = rgba + i * 4;

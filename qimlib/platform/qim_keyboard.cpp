@@ -42,3 +42,18 @@ KeyboardResult CKeyboardDevice::GetState(uint8_t out[256])
 }
 
 } // namespace qim::platform
+
+namespace qim::platform {
+
+std::unique_ptr<CInputSystem> CInputSystem::Create()
+{
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        return nullptr;
+    return std::unique_ptr<CInputSystem>(new CInputSystem);
+}
+
+CInputSystem::~CInputSystem() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+std::unique_ptr<CKeyboardDevice> CInputSystem::CreateKeyboard() { return std::make_unique<CKeyboardDevice>(); }
+
+} // namespace qim::platform

@@ -3,6 +3,7 @@
 // while the window is in the foreground, and reports input as lost once the window went to the background.
 
 #include <cstdint>
+#include <memory>
 
 namespace qim::platform {
 
@@ -26,6 +27,25 @@ private:
     CNativeWindow *window_ = nullptr;
     bool acquired_ = false;
     uint32_t lossesAtAcquire_ = 0;
+};
+
+} // namespace qim::platform
+
+namespace qim::platform {
+
+// The input system the keyboard device is created from (SDL's event subsystem).
+class CInputSystem {
+public:
+    // Null when SDL's events cannot start.
+    static std::unique_ptr<CInputSystem> Create();
+    ~CInputSystem();
+    CInputSystem(const CInputSystem &) = delete;
+    CInputSystem &operator=(const CInputSystem &) = delete;
+
+    std::unique_ptr<CKeyboardDevice> CreateKeyboard();
+
+private:
+    CInputSystem() = default;
 };
 
 } // namespace qim::platform
