@@ -147,7 +147,12 @@ CRecordingSurface::CRecordingSurface(std::shared_ptr<CCallLog> log, uint32_t id,
 {
 }
 
-CRecordingSurface::~CRecordingSurface() { log_->Record(Format_("surf#%u.Release", id_)); }
+CRecordingSurface::~CRecordingSurface()
+{
+    // Id 0 is the device's own back buffer.
+    if (id_ != 0)
+        log_->Record(Format_("surf#%u.Release", id_));
+}
 
 Result CRecordingSurface::LockRect(LockedRect &out, const Rect *rect, uint32_t flags)
 {
