@@ -3,6 +3,7 @@
 #include "platform/qim_fs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <turbojpeg.h>
 
@@ -18,6 +19,10 @@
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384
+// A picture cut short leaves part of the output unwritten: it must read as zero, not as old memory.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #include <stb_image.h>
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
