@@ -216,6 +216,13 @@ public:
     {
         if (!MakeCurrent(*context_))
             return Result::NotAvailable;
+        // A window that just changed size: bind again and show one black frame so the driver
+        // takes the new size before the first real frame.
+        SDL_GL_MakeCurrent(context_->window, context_->context);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(context_->window);
         const Result result = CreateTargets(params);
         if (!Succeeded(result))
             return result;
