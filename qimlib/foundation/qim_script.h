@@ -12,9 +12,11 @@ constexpr int kMaxScriptDepth = 100;
 // Reads every entity of the file. Never null: a file that cannot be opened gives an empty list
 // after the message "Can't load file: <path>". Problems in the text are reported in one message.
 CEntityList *LoadScriptFile(const char *path);
+inline CEntityList *LoadScriptFile(const CString &path) { return LoadScriptFile(path.GetBuffer()); }
 
 // Writes the entities back in the script syntax; false when the file cannot be written.
 bool SaveScriptFile(const CEntityList &list, const char *path);
+inline bool SaveScriptFile(const CEntityList &list, const CString &path) { return SaveScriptFile(list, path.GetBuffer()); }
 
 // Reads one entity, or null when the stream ends or a "}" comes before any header. A given first
 // line (already cleaned) is used as the header instead of reading one; then exactly that entity is

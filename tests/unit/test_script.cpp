@@ -392,7 +392,7 @@ TEST(Script, OpensThroughCaseInsensitiveWindowsPaths)
 {
     TempDir dir;
     WriteFile(dir.Path("Scripts/Intro.Txt"), "scene intro\n{\n}\n");
-    std::unique_ptr<CEntityList> list(LoadScriptFile((dir.Root() + "\\SCRIPTS\\INTRO.TXT").c_str()));
+    std::unique_ptr<CEntityList> list(LoadScriptFile(CString(dir.Root() + "\\SCRIPTS\\INTRO.TXT")));
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_EQ(list->GetAt(0)->GetName(), "intro");
 }
