@@ -34,14 +34,22 @@ CLog::CLog(const char *fileName) : fileName_(fileName) {}
 
 void CLog::Emit(const char *data, size_t size, bool indentDue)
 {
-    qim::platform::FilePtr file = qim::platform::OpenFile(fileName_.Str(), firstOpen_ ? "wt" : "a");
-    if (!file)
-        return;
-    firstOpen_ = false;
+    qim::platform::FilePtr file;
+    std::FILE *out = stream_;
+    if (!out) {
+        file = qim::platform::OpenFile(fileName_.Str(), firstOpen_ ? "wt" : "a");
+        if (!file) {
+            writeFailed_ = true;
+            return;
+        }
+        firstOpen_ = false;
+        out = file.get();
+    }
     if (indentDue)
         for (int i = 0; i < indent_; ++i)
-            std::fputc('\t', file.get());
-    std::fwrite(data, 1, size, file.get());
+            std::fputc('\t', out);
+    if (std::fwrite(data, 1, size, out) != size || std::fflush(out) != 0)
+        writeFailed_ = true;
 }
 
 void CLog::WriteFormatted(bool lineEnd, const char *format, va_list args)
