@@ -32,16 +32,17 @@ std::string FormatV(const char *format, va_list args)
 
 CLog::CLog(const char *fileName) : fileName_(fileName) {}
 
-void CLog::Emit(const char *data, size_t size, bool indentDue)
+bool CLog::Emit(const char *data, size_t size, bool indentDue)
 {
     qim::platform::FilePtr file = qim::platform::OpenFile(fileName_.Str(), firstOpen_ ? "wt" : "a");
     if (!file)
-        return;
+        return false;
     firstOpen_ = false;
     if (indentDue)
         for (int i = 0; i < indent_; ++i)
             std::fputc('\t', file.get());
     std::fwrite(data, 1, size, file.get());
+    return true;
 }
 
 void CLog::WriteFormatted(bool lineEnd, const char *format, va_list args)
@@ -51,8 +52,9 @@ void CLog::WriteFormatted(bool lineEnd, const char *format, va_list args)
     std::string text = FormatV(format, args);
     if (lineEnd)
         text += '\n';
-    Emit(text.data(), text.size(), atLineStart_);
-    atLineStart_ = lineEnd;
+    // A skipped write (file cannot be opened) leaves the line state as it was.
+    if (Emit(text.data(), text.size(), atLineStart_))
+        atLineStart_ = lineEnd;
 }
 
 void CLog::Write(const char *format, ...)
@@ -86,8 +88,8 @@ void CLog::WriteSection(const char *format, ...)
     text += '\n';
     text += kFrameLine;
     text += '\n';
-    Emit(text.data(), text.size(), false);
-    atLineStart_ = true;
+    if (Emit(text.data(), text.size(), false))
+        atLineStart_ = true;
 }
 
 void CLog::NewLines(int count)
