@@ -42,7 +42,8 @@ public:
 
 private:
     // Appends raw bytes to the file (opening it, truncating on the first open of this writer).
-    void Emit(const char *data, size_t size, bool indentDue);
+    // False when the file cannot be opened: the write is skipped.
+    bool Emit(const char *data, size_t size, bool indentDue);
     void WriteFormatted(bool lineEnd, const char *format, va_list args);
 
     CString fileName_;
