@@ -123,7 +123,10 @@ bool CEnvelope::AddKey(std::unique_ptr<CKey> key)
     const float t = key->GetTime();
     auto isTcb = [this](int i) { return keys_[static_cast<size_t>(i)]->GetSpanType() == SPAN_TCB; };
 
-    if (t > lastTime_) {
+    if (std::isnan(t))
+        return false;
+    // The first key sets both ends, also when its time lies beyond the +-1e30 starting values.
+    if (t > lastTime_ || keys_.empty()) {
         if (keys_.empty())
             firstTime_ = t;
         lastTime_ = t;

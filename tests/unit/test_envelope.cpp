@@ -99,6 +99,18 @@ TEST(Envelope, DuplicateTimes)
     EXPECT_EQ(envelope.GetKeysCount(), 3);
 }
 
+TEST(Envelope, FirstKeyBeyondTheStartingBoundsSetsBothEnds)
+{
+    CEnvelope envelope;
+    envelope.AddKey(MakeKey(-2.0e30f, 1));
+    EXPECT_EQ(envelope.GetLastTime(), -2.0e30f);
+    EXPECT_TRUE(envelope.AddKey(MakeKey(-1.0e35f, 2)));
+    EXPECT_TRUE(envelope.AddKey(MakeKey(5, 3)));
+    ASSERT_EQ(envelope.GetKeysCount(), 3);
+    EXPECT_EQ(envelope.GetKeyValue(0), 2);
+    EXPECT_EQ(envelope.GetLastTime(), 5);
+}
+
 struct SpanCase {
     const char *name;
     uint8_t span;
