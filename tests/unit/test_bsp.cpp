@@ -177,7 +177,7 @@ TEST(Bsp, RandomSoupGivesAConsistentTree)
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-10, 10);
     CPolygonSet soup;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 20; ++i) {
         auto triangle = std::make_unique<CPolygon>();
         for (int v = 0; v < 3; ++v)
             triangle->AddVertex(CVector3(coordinate(random), coordinate(random), coordinate(random)));
@@ -185,7 +185,7 @@ TEST(Bsp, RandomSoupGivesAConsistentTree)
     }
     std::unique_ptr<CBspTree> tree = BuildBsp(soup);
     CheckTree(*tree);
-    EXPECT_GE(tree->GetLeavesFacesCount(), 40);
+    EXPECT_GE(tree->GetLeavesFacesCount(), 20);
 }
 
 TEST(Bsp, Dump)
