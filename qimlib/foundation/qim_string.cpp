@@ -64,14 +64,12 @@ std::string FormatGcvt(double value)
     std::string text(buffer);
     if (text.find_first_of("in") != std::string::npos) // inf, nan
         return text;
+    if (text.find('.') != std::string::npos)
+        return text;
     const size_t exponent = text.find('e');
-    if (text.find('.') == std::string::npos) {
-        if (exponent == std::string::npos)
-            text += '.';
-        else
-            text.insert(exponent, ".");
-    }
-    return text;
+    if (exponent == std::string::npos)
+        return text + '.';
+    return text.substr(0, exponent) + '.' + text.substr(exponent);
 }
 
 CString::CString(const char *text)

@@ -32,16 +32,25 @@ std::string FormatV(const char *format, va_list args)
 
 CLog::CLog(const char *fileName) : fileName_(fileName) {}
 
-void CLog::Emit(const char *data, size_t size, bool indentDue)
+bool CLog::Emit(const char *data, size_t size, bool indentDue)
 {
-    qim::platform::FilePtr file = qim::platform::OpenFile(fileName_.Str(), firstOpen_ ? "wt" : "a");
-    if (!file)
-        return;
-    firstOpen_ = false;
+    qim::platform::FilePtr file;
+    std::FILE *out = stream_;
+    if (!out) {
+        file = qim::platform::OpenFile(fileName_.Str(), firstOpen_ ? "wt" : "a");
+        if (!file) {
+            writeFailed_ = true;
+            return false;
+        }
+        firstOpen_ = false;
+        out = file.get();
+    }
     if (indentDue)
         for (int i = 0; i < indent_; ++i)
-            std::fputc('\t', file.get());
-    std::fwrite(data, 1, size, file.get());
+            std::fputc('\t', out);
+    if (std::fwrite(data, 1, size, out) != size || std::fflush(out) != 0)
+        writeFailed_ = true;
+    return true;
 }
 
 void CLog::WriteFormatted(bool lineEnd, const char *format, va_list args)
@@ -51,8 +60,9 @@ void CLog::WriteFormatted(bool lineEnd, const char *format, va_list args)
     std::string text = FormatV(format, args);
     if (lineEnd)
         text += '\n';
-    Emit(text.data(), text.size(), atLineStart_);
-    atLineStart_ = lineEnd;
+    // A skipped write (file cannot be opened) leaves the line state as it was.
+    if (Emit(text.data(), text.size(), atLineStart_))
+        atLineStart_ = lineEnd;
 }
 
 void CLog::Write(const char *format, ...)
@@ -86,8 +96,8 @@ void CLog::WriteSection(const char *format, ...)
     text += '\n';
     text += kFrameLine;
     text += '\n';
-    Emit(text.data(), text.size(), false);
-    atLineStart_ = true;
+    if (Emit(text.data(), text.size(), false))
+        atLineStart_ = true;
 }
 
 void CLog::NewLines(int count)

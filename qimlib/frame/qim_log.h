@@ -4,6 +4,7 @@
 #include "foundation/qim_string.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 class CLog {
 public:
@@ -11,6 +12,8 @@ public:
 
     explicit CLog(const char *fileName);
     explicit CLog(const CString &fileName) : CLog(fileName.GetBuffer()) {}
+    // Writes to an open stream (standard output, say) instead of a file; the stream is not closed.
+    explicit CLog(std::FILE *stream) : stream_(stream) {}
     virtual ~CLog() = default;
     CLog(const CLog &) = delete;
     CLog &operator=(const CLog &) = delete;
@@ -34,15 +37,20 @@ public:
     bool IsEnabled() const { return enabled_; }
     void SetEnabled(bool flag) { enabled_ = flag; }
     const CString &GetFileName() const { return fileName_; }
+    // True once a write could not reach the file.
+    bool WriteFailed() const { return writeFailed_; }
 
 private:
     // Appends raw bytes to the file (opening it, truncating on the first open of this writer).
-    void Emit(const char *data, size_t size, bool indentDue);
+    // False when the file cannot be opened: the write is skipped.
+    bool Emit(const char *data, size_t size, bool indentDue);
     void WriteFormatted(bool lineEnd, const char *format, va_list args);
 
     CString fileName_;
+    std::FILE *stream_ = nullptr;
     int indent_ = 0;
     bool enabled_ = true;
     bool atLineStart_ = true;
     bool firstOpen_ = true;
+    bool writeFailed_ = false;
 };

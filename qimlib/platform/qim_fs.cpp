@@ -15,6 +15,7 @@ namespace qim::platform {
 namespace {
 
 struct Listing {
+    bool loaded = false;
     struct timespec mtime {};
     std::vector<std::string> names;
 };
@@ -28,27 +29,44 @@ bool Exists(const std::string &path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Finds `name` in `dir` ignoring case; empty when nothing matches.
-std::string MatchInDirectory(const std::string &dir, const std::string &name)
+void LoadListing(const std::string &dir, const struct timespec &mtime, Listing &listing)
 {
+    listing.names.clear();
+    listing.mtime = mtime;
+    listing.loaded = true;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (const dirent *entry = ::readdir(d))
+            listing.names.emplace_back(entry->d_name);
+        ::closedir(d);
+    }
+}
+
+// Finds `name` ignoring case in the directory `prefix` names ("" for the current directory, else
+// ending with a slash); empty when nothing matches. The cached listing is only a hint: its mtime
+// cannot be trusted (coarse clock, chdir changes what a relative prefix means), so a hit is checked
+// on disk and a miss reads the directory again.
+std::string MatchInDirectory(const std::string &prefix, const std::string &name)
+{
+    const std::string dir = prefix.empty() ? "." : prefix;
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     Listing &listing = g_listings[dir];
-    if (listing.names.empty() || listing.mtime.tv_sec != st.st_mtim.tv_sec || listing.mtime.tv_nsec != st.st_mtim.tv_nsec) {
-        listing.names.clear();
-        listing.mtime = st.st_mtim;
-        if (DIR *d = ::opendir(dir.c_str())) {
-            while (const dirent *entry = ::readdir(d))
-                listing.names.emplace_back(entry->d_name);
-            ::closedir(d);
-        }
+    bool fresh = false;
+    if (!listing.loaded || listing.mtime.tv_sec != st.st_mtim.tv_sec || listing.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+        LoadListing(dir, st.st_mtim, listing);
+        fresh = true;
     }
-    for (const std::string &candidate : listing.names)
-        if (::strcasecmp(candidate.c_str(), name.c_str()) == 0)
-            return candidate;
-    return {};
+    for (;;) {
+        for (const std::string &candidate : listing.names)
+            if (::strcasecmp(candidate.c_str(), name.c_str()) == 0 && Exists(prefix + candidate))
+                return candidate;
+        if (fresh)
+            return {};
+        LoadListing(dir, st.st_mtim, listing);
+        fresh = true;
+    }
 }
 
 std::string ToSlashes(const std::string &path)
@@ -80,10 +98,8 @@ std::string ResolveFsPath(const std::string &path)
         if (!part.empty()) {
             std::string chosen = part;
             if (matching && part != "." && part != "..") {
-                const std::string dir = resolved.empty() ? "." : resolved;
-                const std::string exact = (resolved.empty() ? "" : resolved) + part;
-                if (!Exists(exact)) {
-                    const std::string match = MatchInDirectory(dir, part);
+                if (!Exists(resolved + part)) {
+                    const std::string match = MatchInDirectory(resolved, part);
                     if (!match.empty())
                         chosen = match;
                     else
@@ -108,7 +124,15 @@ FilePtr OpenFile(const std::string &path, const char *mode)
             cleanMode[n++] = *m;
     const std::string resolved = ResolveFsPath(path);
     FilePtr file(std::fopen(resolved.c_str(), cleanMode));
-    if (file && cleanMode[0] != 'r')
+    if (!file)
+        return file;
+    // A directory opens for reading here but is never a file the engine can use.
+    struct stat st {};
+    if (::fstat(::fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (cleanMode[0] != 'r')
         ClearPathCache();
     return file;
 }
@@ -142,6 +166,8 @@ bool CopyFile(const std::string &from, const std::string &to)
         }
     ok = ok && !std::ferror(in.get());
     ok = (std::fclose(out.release()) == 0) && ok;
+    if (!ok)
+        ::unlink(target.c_str()); // no half-copied file is left behind
     ClearPathCache();
     return ok;
 }

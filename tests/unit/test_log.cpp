@@ -77,3 +77,17 @@ TEST(Log, LongLinesAreWrittenWhole)
     log.WriteLine("%s", text.c_str());
     EXPECT_EQ(ReadFile(dir.Path("l.log")), text + "\n");
 }
+
+TEST(Log, SkippedWriteLeavesLineStateAndTruncation)
+{
+    TempDir dir;
+    const std::string path = dir.Path("later/x.log");
+    CLog log(path.c_str());
+    log.SetIndent(1);
+    log.Write("lost"); // the directory does not exist yet: skipped silently
+    log.WriteSection("lost too");
+    WriteFile(path, "old run\n");
+    log.WriteLine("kept");
+    // Still at a line start, so the indent is due; still the first opening, so the file is truncated.
+    EXPECT_EQ(ReadFile(path), "\tkept\n");
+}

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "platform/qim_message_sink.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,3 +32,10 @@ void WriteFile(const std::string &path, const std::string &bytes)
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
+
+MessageCapture::MessageCapture()
+{
+    qim::platform::SetMessageCapture([this](const char *text) { messages.emplace_back(text); });
+}
+
+MessageCapture::~MessageCapture() { qim::platform::SetMessageCapture({}); }

@@ -2,6 +2,7 @@
 // Helpers shared by the unit tests: a scratch directory and whole-file reads and writes.
 
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -20,3 +21,13 @@ private:
 
 std::string ReadFile(const std::string &path);
 void WriteFile(const std::string &path, const std::string &bytes);
+
+// Collects the message boxes shown while it lives instead of printing them.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+    std::vector<std::string> messages;
+};

@@ -1,0 +1,60 @@
+#include "foundation/qim_file.h"
+
+#include "foundation/qim_assert.h"
+#include "foundation/qim_stdfile.h"
+#include "platform/qim_fs.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+bool FileExists(const CString &path) { return qim::platform::FileExists(path.Str()); }
+
+bool CopyFile(const CString &from, const CString &to) { return qim::platform::CopyFile(from.Str(), to.Str()); }
+
+bool WriteFileString(std::FILE *file, const CString &text)
+{
+    QIM_ASSERT(file);
+    if (!file)
+        return false;
+    const uint32_t length = static_cast<uint32_t>(text.GetLength());
+    const unsigned char bytes[4] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+                                    static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
+    if (std::fwrite(bytes, 1, 4, file) != 4)
+        return false;
+    return length == 0 || std::fwrite(text.GetBuffer(), 1, length, file) == length;
+}
+
+bool ReadFileString(std::FILE *file, CString &text)
+{
+    QIM_ASSERT(file);
+    text = CString();
+    if (!file)
+        return false;
+    unsigned char bytes[4];
+    if (std::fread(bytes, 1, 4, file) != 4)
+        return false;
+    const int32_t length = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                                                static_cast<uint32_t>(bytes[2]) << 16 |
+                                                static_cast<uint32_t>(bytes[3]) << 24);
+    if (length < 0)
+        return false;
+    // Grow with what is really read, so a huge length in a short file costs one small chunk.
+    std::string value;
+    char chunk[4096];
+    size_t left = static_cast<size_t>(length);
+    while (left > 0) {
+        const size_t want = std::min(left, sizeof chunk);
+        const size_t got = std::fread(chunk, 1, want, file);
+        value.append(chunk, got);
+        if (got != want)
+            return false;
+        left -= got;
+    }
+    text = CString(value);
+    return true;
+}
+
+bool WriteFileString(CStdFile &file, const CString &text) { return WriteFileString(file.GetHandle(), text); }
+
+bool ReadFileString(CStdFile &file, CString &text) { return ReadFileString(file.GetHandle(), text); }

@@ -1,0 +1,24 @@
+#pragma once
+// Entity scripts: the parser and the writer of the text format behind every presentation file.
+
+#include "foundation/qim_entity.h"
+#include "foundation/qim_script_stream.h"
+
+#include <string>
+
+// Deepest nesting of entities a script may have; deeper text stops the reading of the file.
+constexpr int kMaxScriptDepth = 100;
+
+// Reads every entity of the file. Never null: a file that cannot be opened gives an empty list
+// after the message "Can't load file: <path>". Problems in the text are reported in one message.
+CEntityList *LoadScriptFile(const char *path);
+inline CEntityList *LoadScriptFile(const CString &path) { return LoadScriptFile(path.GetBuffer()); }
+
+// Writes the entities back in the script syntax; false when the file cannot be written.
+bool SaveScriptFile(const CEntityList &list, const char *path);
+inline bool SaveScriptFile(const CEntityList &list, const CString &path) { return SaveScriptFile(list, path.GetBuffer()); }
+
+// Reads one entity, or null when the stream ends or a "}" comes before any header. A given first
+// line (already cleaned) is used as the header instead of reading one; then exactly that entity is
+// read and a rejected one gives null. Without it, rejected entities are skipped.
+CEntity *ParseEntity(CScriptStream &stream, const char *firstLine = nullptr);

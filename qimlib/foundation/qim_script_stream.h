@@ -1,0 +1,45 @@
+#pragma once
+// CScriptStream: the text stream the script parser reads, with the line reader's failed state.
+
+#include "foundation/qim_string.h"
+
+#include <cstdio>
+#include <string>
+
+class CScriptStream {
+public:
+    // Longest line the reader keeps; a longer one is cut and fails the stream.
+    static constexpr int kMaxLineLength = 255;
+
+    // Reads from `file` (not owned; may be null, which reads as an empty stream).
+    explicit CScriptStream(std::FILE *file) : file_(file) {}
+    CScriptStream(const CScriptStream &) = delete;
+    CScriptStream &operator=(const CScriptStream &) = delete;
+
+    // Reads one raw line as Windows text mode does (CR before LF dropped), at most kMaxLineLength
+    // characters. The stream fails when nothing could be read at the end, or when the line was longer.
+    void ReadRawLine(std::string &line);
+
+    bool Failed() const { return failed_; }
+    // Number of the line read last, from 1.
+    int LineNumber() const { return lineNumber_; }
+
+    // Problems the parser found; only the first is kept in full.
+    void ReportProblem(const char *what);
+    // Stops the reading after a problem that makes the rest of the file unusable.
+    void Stop(const char *what);
+    int ProblemCount() const { return problemCount_; }
+    // "line N: what" of the first problem, empty when there was none.
+    const std::string &FirstProblem() const { return firstProblem_; }
+
+private:
+    std::FILE *file_;
+    bool failed_ = false;
+    int lineNumber_ = 0;
+    int problemCount_ = 0;
+    std::string firstProblem_;
+};
+
+// Reads and cleans one script line into `line`: 0 for a line to use, -1 for an empty line,
+// -2 for a comment, -3 for a line of blanks. A doubled backslash starts a trailing comment.
+int ReadScriptLine(CScriptStream &stream, CString &line);

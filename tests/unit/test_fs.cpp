@@ -1,0 +1,134 @@
+#include "platform/qim_fs.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadAll(const std::string &path)
+{
+    qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
+    if (!file)
+        return "<none>";
+    std::string out;
+    int ch;
+    while ((ch = std::fgetc(file.get())) != EOF)
+        out += static_cast<char>(ch);
+    return out;
+}
+
+// Gives a directory a fixed modification time, as a coarse clock or an unpacked archive would.
+void SetMtime(const std::string &path, time_t seconds)
+{
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Restores the working directory when a test changed it.
+class CwdGuard {
+public:
+    CwdGuard() : saved_(qim::platform::GetCurrentDir()) {}
+    ~CwdGuard() { qim::platform::SetCurrentDir(saved_); }
+
+private:
+    std::string saved_;
+};
+
+} // namespace
+
+TEST(Fs, UpperCasedBackslashPathFindsMixedCaseTree)
+{
+    TempDir dir;
+    WriteFile(dir.Path("Data/Images/Pic.bmp"), "BM");
+    WriteFile(dir.Path("Data/scripts/intro.Txt"), "scene");
+    EXPECT_EQ(ReadAll(dir.Root() + "\\DATA\\IMAGES\\PIC.BMP"), "BM");
+    EXPECT_EQ(ReadAll(dir.Root() + "\\data\\SCRIPTS\\Intro.txt"), "scene");
+    EXPECT_EQ(qim::platform::ResolveFsPath(dir.Root() + "\\DATA\\IMAGES\\PIC.BMP"), dir.Path("Data/Images/Pic.bmp"));
+    EXPECT_TRUE(qim::platform::FileExists(dir.Root() + "\\DATA\\images\\pic.BMP"));
+}
+
+TEST(Fs, MissingFile)
+{
+    TempDir dir;
+    WriteFile(dir.Path("Data/a.txt"), "a");
+    EXPECT_EQ(qim::platform::OpenFile(dir.Root() + "\\DATA\\B.TXT", "r"), nullptr);
+    EXPECT_FALSE(qim::platform::FileExists(dir.Root() + "\\DATA\\B.TXT"));
+    EXPECT_FALSE(qim::platform::FileExists(dir.Root() + "\\NOPE\\A.TXT"));
+    // The directories that exist are resolved; the rest is kept as written.
+    EXPECT_EQ(qim::platform::ResolveFsPath(dir.Root() + "\\DATA\\NEW\\B.TXT"), dir.Path("Data/NEW/B.TXT"));
+}
+
+TEST(Fs, DirectoriesAreNotFiles)
+{
+    TempDir dir;
+    WriteFile(dir.Path("Images/a.bmp"), "a");
+    EXPECT_EQ(qim::platform::OpenFile(dir.Root() + "\\IMAGES", "r"), nullptr);
+    EXPECT_EQ(qim::platform::OpenFile(dir.Path("Images/"), "rb"), nullptr);
+    EXPECT_FALSE(qim::platform::FileExists(dir.Root() + "\\images\\"));
+}
+
+TEST(Fs, WritingIntoMixedCaseDirectoryKeepsTheNewName)
+{
+    TempDir dir;
+    WriteFile(dir.Path("Data/Out/keep.txt"), "k");
+    {
+        qim::platform::FilePtr file = qim::platform::OpenFile(dir.Root() + "\\DATA\\OUT\\New.Log", "wt");
+        ASSERT_NE(file, nullptr);
+        std::fputs("line\n", file.get());
+    }
+    EXPECT_EQ(ReadFile(dir.Path("Data/Out/New.Log")), "line\n");
+    EXPECT_EQ(ReadAll(dir.Root() + "\\data\\out\\NEW.LOG"), "line\n");
+    // Appending finds the file under any case instead of creating a second one.
+    {
+        qim::platform::FilePtr file = qim::platform::OpenFile(dir.Root() + "\\DATA\\OUT\\NEW.LOG", "a");
+        ASSERT_NE(file, nullptr);
+        std::fputs("more\n", file.get());
+    }
+    EXPECT_EQ(ReadFile(dir.Path("Data/Out/New.Log")), "line\nmore\n");
+    EXPECT_FALSE(qim::platform::FileExists(dir.Path("Data/Out/NEW.LOG.missing")));
+}
+
+TEST(Fs, FilesCreatedBehindTheCacheAreFound)
+{
+    TempDir dir;
+    WriteFile(dir.Path("Data/old.txt"), "o");
+    SetMtime(dir.Path("Data"), 1000000000);
+    EXPECT_EQ(ReadAll(dir.Root() + "\\DATA\\OLD.TXT"), "o"); // lists Data
+    WriteFile(dir.Path("Data/Fresh.txt"), "f");               // not through OpenFile
+    SetMtime(dir.Path("Data"), 1000000000);                   // same tick as the listing
+    EXPECT_EQ(ReadAll(dir.Root() + "\\DATA\\FRESH.TXT"), "f");
+}
+
+TEST(Fs, RelativeLookupsFollowTheWorkingDirectory)
+{
+    TempDir dir;
+    CwdGuard guard;
+    WriteFile(dir.Path("one/File.txt"), "1");
+    WriteFile(dir.Path("two/fILE.txt"), "2");
+    SetMtime(dir.Path("one"), 1000000000);
+    SetMtime(dir.Path("two"), 1000000000);
+    ASSERT_TRUE(qim::platform::SetCurrentDir(dir.Path("one")));
+    EXPECT_EQ(ReadAll("FILE.TXT"), "1");
+    ASSERT_TRUE(qim::platform::SetCurrentDir(dir.Path("two")));
+    EXPECT_EQ(ReadAll("FILE.TXT"), "2");
+}
+
+TEST(Fs, TextLinesDropCarriageReturnBeforeLineFeed)
+{
+    TempDir dir;
+    WriteFile(dir.Path("t.txt"), std::string("a\r\nb\n\r\nc\rd\r", 11));
+    qim::platform::FilePtr file = qim::platform::OpenFile(dir.Path("t.txt"), "r");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> lines;
+    std::string line;
+    while (qim::platform::ReadTextLine(file.get(), line))
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c\rd\r"}));
+}
