@@ -2,6 +2,7 @@
 
 #include "foundation/qim_assert.h"
 #include "foundation/qim_message.h"
+#include "foundation/qim_path.h"
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
@@ -23,13 +24,6 @@ CDisplayDevice *DeviceOf(CWorldBase *world)
 {
     C3DDevice *device = world ? world->GetDevice() : nullptr;
     return device ? device->GetDevice() : nullptr;
-}
-
-bool HasExtension(const std::string &path)
-{
-    const size_t slash = path.find_last_of("\\/");
-    const size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
-    return dot != std::string::npos;
 }
 
 // Copies the picture into level 0 and builds the smaller levels by taking every second pixel.
@@ -113,7 +107,7 @@ CTexture::CTexture(CWorldBase *world, const char *fileName) : world_(world)
     std::string name = fileName ? fileName : "";
     SetName(name.c_str());
     fileName_ = name;
-    if (!HasExtension(name)) {
+    if (!CPath(name).HasExtension()) {
         for (const char *extension : {".bmp", ".jpg", ".tga"}) {
             if (OpenFile(name + extension, "rb")) {
                 name += extension;

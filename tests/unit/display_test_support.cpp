@@ -1,7 +1,6 @@
 #include "display_test_support.h"
 
 #include "frame/qim_graphics_card.h"
-#include "platform/qim_message_sink.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,10 +75,3 @@ void WriteJpeg(const std::string &path, const CImage &image)
     tjFree(jpeg);
     tjDestroy(handle);
 }
-
-CMessageCatcher::CMessageCatcher()
-{
-    SetMessageCapture([this](const char *text) { messages_.emplace_back(text); });
-}
-
-CMessageCatcher::~CMessageCatcher() { SetMessageCapture(nullptr); }

@@ -52,14 +52,3 @@ qim::platform::CCallLog &StartRecordingDisplay(
 // Picture files written by the tests.
 void WriteBmp(const std::string &path, const qim::platform::CImage &image);
 void WriteJpeg(const std::string &path, const qim::platform::CImage &image);
-
-// Messages shown while a test runs.
-class CMessageCatcher {
-public:
-    CMessageCatcher();
-    ~CMessageCatcher();
-    const std::vector<std::string> &Messages() const { return messages_; }
-
-private:
-    std::vector<std::string> messages_;
-};

@@ -67,7 +67,7 @@ TEST_F(DeviceTest, FullScreenWithoutTheModeFailsSilently)
     RecordingAdapter adapter = DefaultRecordingAdapter();
     adapter.modes = {{800, 600, 60, Format::X8R8G8B8}, {640, 480, 60, Format::R5G6B5}};
     CCallLog &calls = StartRecordingDisplay({adapter});
-    CMessageCatcher messages;
+    MessageCapture messages;
     {
         CLog log(dir.Path("device.log").c_str());
         C3DDevice device(window.get(), 800, 600, 16, &log);
@@ -75,7 +75,7 @@ TEST_F(DeviceTest, FullScreenWithoutTheModeFailsSilently)
         EXPECT_TRUE(calls.CallsStartingWith("CreateDevice").empty());
         log.SetEnabled(false);
     }
-    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(LogText(), "");
 }
 
@@ -104,7 +104,7 @@ TEST_F(DeviceTest, CreationFailuresShowMessagesAndLogTheReason)
         TempDir scratch;
         CCallLog &calls = StartRecordingDisplay();
         calls.FailNext("CreateDevice", c.result);
-        CMessageCatcher messages;
+        MessageCapture messages;
         {
             CLog log(scratch.Path("d.log").c_str());
             C3DDevice device(window.get(), &log);
@@ -112,10 +112,10 @@ TEST_F(DeviceTest, CreationFailuresShowMessagesAndLogTheReason)
             log.SetEnabled(false);
         }
         if (c.message) {
-            ASSERT_EQ(messages.Messages().size(), 1u);
-            EXPECT_EQ(messages.Messages()[0], c.message);
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0], c.message);
         } else {
-            EXPECT_TRUE(messages.Messages().empty());
+            EXPECT_TRUE(messages.messages.empty());
         }
         EXPECT_EQ(ReadFile(scratch.Path("d.log")),
                   std::string("Direct 3D Device creation - FAILED!\nError is:\n") + c.log);

@@ -83,21 +83,21 @@ TEST_F(SurfaceImageTest, FailuresShowTheirMessages)
     CCallLog &calls = StartRecordingDisplay();
     world = std::make_unique<CTestWorld>(std::make_unique<C3DDevice>(window.get(), nullptr), 800, 600);
     {
-        CMessageCatcher messages;
+        MessageCapture messages;
         CSurfaceImage missing(world.get(), dir.Path("NONE.BMP"));
-        ASSERT_EQ(messages.Messages().size(), 1u);
-        EXPECT_EQ(messages.Messages()[0], "Cannot load surface file: " + dir.Path("NONE.BMP"));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0], "Cannot load surface file: " + dir.Path("NONE.BMP"));
     }
     {
         WriteBmp(dir.Path("OK.BMP"), Picture(4, 4));
         calls.FailNext("CreateOffscreenPlainSurface", Result::InvalidCall);
-        CMessageCatcher messages;
+        MessageCapture messages;
         CSurfaceImage image(world.get(), dir.Path("OK.BMP"));
         EXPECT_EQ(image.GetSurface(), nullptr);
-        ASSERT_EQ(messages.Messages().size(), 2u);
-        EXPECT_EQ(messages.Messages()[0],
+        ASSERT_EQ(messages.messages.size(), 2u);
+        EXPECT_EQ(messages.messages[0],
                   "The method call is invalid. For example, a method's \t\t\tparameter may have an invalid value.");
-        EXPECT_EQ(messages.Messages()[1], "Cannot load surface file: " + dir.Path("OK.BMP"));
+        EXPECT_EQ(messages.messages[1], "Cannot load surface file: " + dir.Path("OK.BMP"));
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(SurfaceImageTest, BackgroundCopyFillsTheBackBufferAndAMissingPictureClear
     EXPECT_EQ(frame.At(10, 10), 0xFF2040F0u);
     EXPECT_EQ(frame.At(700, 10), 0xFF000000u);
 
-    CMessageCatcher quiet;
+    MessageCapture quiet;
     CSurfaceImage broken(world.get(), dir.Path("NONE.BMP"));
     calls.FailNext("CreateOffscreenPlainSurface", Result::OutOfMemory);
     CSurfaceImage empty(world.get(), dir.Path("BKG.BMP"));

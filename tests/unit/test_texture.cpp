@@ -136,18 +136,18 @@ TEST_F(TextureTest, MissingOrBrokenFileShowsTheMessageAndStillGivesATexture)
 {
     CTestWorld &w = MakeWorld();
     WriteFile(dir.Path("BAD.BMP"), "BM this is no picture");
-    CMessageCatcher messages;
+    MessageCapture messages;
     CTexture *missing = w.GetTexturesManager()->GetTexture(&w, dir.Path("nothing"));
     CTexture broken(&w, dir.Path("BAD.BMP"));
     EXPECT_EQ(missing->GetD3DTexture(), nullptr);
     EXPECT_EQ(broken.GetD3DTexture(), nullptr);
     EXPECT_FALSE(broken.Lock());
     EXPECT_EQ(w.GetTexturesManager()->GetCount(), 1);
-    ASSERT_EQ(messages.Messages().size(), 2u);
+    ASSERT_EQ(messages.messages.size(), 2u);
     CString upper(dir.Path("nothing").c_str());
     upper.MakeUpper();
-    EXPECT_EQ(messages.Messages()[0], std::string("Cannot load texture: ") + upper.GetBuffer());
-    EXPECT_EQ(messages.Messages()[1], "Cannot load texture: " + dir.Path("BAD.BMP"));
+    EXPECT_EQ(messages.messages[0], std::string("Cannot load texture: ") + upper.GetBuffer());
+    EXPECT_EQ(messages.messages[1], "Cannot load texture: " + dir.Path("BAD.BMP"));
 }
 
 TEST_F(TextureTest, GeneratedTextureFailuresShowTheDeviceError)
@@ -165,13 +165,13 @@ TEST_F(TextureTest, GeneratedTextureFailuresShowTheDeviceError)
     };
     CTestWorld &w = MakeWorld();
     for (const auto &c : cases) {
-        CMessageCatcher messages;
+        MessageCapture messages;
         calls->FailNext("CreateTexture", c.result);
         CTexture texture(&w, 16, 16);
         EXPECT_EQ(texture.GetD3DTexture(), nullptr);
         EXPECT_EQ(texture.GetName().Str(), "GENERATED");
-        ASSERT_EQ(messages.Messages().size(), 1u);
-        EXPECT_EQ(messages.Messages()[0], c.message);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0], c.message);
     }
 }
 
