@@ -13,18 +13,25 @@ std::vector<uint8_t> Bytes(const std::string &text) { return std::vector<uint8_t
 // A 2 x 2 TGA, 32 bits with alpha, rows bottom first; `rle` packs the pixels in runs.
 std::vector<uint8_t> Tga(bool rle)
 {
-    std::vector<uint8_t> bytes = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
+    const uint8_t header[18] = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
+    std::vector<uint8_t> bytes;
+    bytes.reserve(64);
+    auto append = [&bytes](const uint8_t *p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            bytes.push_back(p[i]);
+    };
+    append(header, sizeof header);
     // Pixels are B, G, R, A. Bottom row: two opaque reds; top row: a half-transparent green, a blue.
     const uint8_t red[4] = {0, 0, 255, 255}, green[4] = {0, 255, 0, 128}, blue[4] = {255, 0, 0, 255};
     if (rle) {
         bytes.push_back(0x81); // a run of two
-        bytes.insert(bytes.end(), red, red + 4);
+        append(red, 4);
         bytes.push_back(0x01); // two raw pixels
-        bytes.insert(bytes.end(), green, green + 4);
-        bytes.insert(bytes.end(), blue, blue + 4);
+        append(green, 4);
+        append(blue, 4);
     } else {
         for (const uint8_t *p : {red, red, green, blue})
-            bytes.insert(bytes.end(), p, p + 4);
+            append(p, 4);
     }
     return bytes;
 }
