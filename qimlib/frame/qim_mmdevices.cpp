@@ -2,6 +2,7 @@
 
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_log.h"
+#include "platform/qim_audio.h"
 #include "platform/qim_keyboard.h"
 #include "platform/qim_window_sdl.h"
 
@@ -16,6 +17,7 @@ namespace {
 struct DevicesState {
     CNativeWindow *window = nullptr;
     CLog *log = nullptr;
+    std::unique_ptr<CAudioDevice> sound;
     std::unique_ptr<CInputSystem> input;
     std::unique_ptr<CKeyboardDevice> keyboard;
     uint8_t keys[256] = {};
@@ -44,17 +46,59 @@ bool StartDevices(CNativeWindow *window, bool hardware, CLog *log)
     std::memset(state.keys, 0, sizeof state.keys);
     if (!StartDirect3D(window))
         return false;
-    // The sound device starts here, before the keyboard; both are attempted.
-    return StartKeyboard();
+    const bool sound = StartSound(window);
+    const bool keyboard = StartKeyboard();
+    return sound && keyboard;
 }
 
 void StopDevices()
 {
     StopKeyboard();
+    StopSound();
     StopDirect3D();
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_ShowCursor(SDL_ENABLE);
 }
+
+bool StartSound(CNativeWindow *window)
+{
+    DevicesState &state = State();
+    state.sound.reset();
+    state.sound = CAudioDevice::Create();
+    if (!state.sound) {
+        Line("Direct Sound creation - FAILED!");
+        return false;
+    }
+    Line("Direct Sound creation - successfull.");
+    if (!state.sound->SetCooperativeLevel(window)) {
+        Line("Direct Sound SetCooperativeLevel - FAILED!");
+        return false;
+    }
+    SetPrimaryFormat(2, 22050, 16);
+    return true;
+}
+
+long SetPrimaryFormat(int channels, int frequency, int bits)
+{
+    (void)channels; // the output is always stereo
+    CAudioDevice *device = State().sound.get();
+    if (!device)
+        return kNotInitialized;
+    if (frequency > 0 && (bits == 8 || bits == 16))
+        device->SetPrimaryFormat(static_cast<uint32_t>(frequency), static_cast<uint16_t>(bits));
+    return 0;
+}
+
+void StopSound()
+{
+    DevicesState &state = State();
+    state.sound.reset();
+    Line("Direct Sound destroyed.");
+}
+
+CAudioDevice *GetSoundDevice() { return State().sound.get(); }
+
+void SetSoundDevice(std::unique_ptr<CAudioDevice> device) { State().sound = std::move(device); }
 
 bool StartKeyboard()
 {

@@ -1,21 +1,34 @@
 #pragma once
-// The multimedia devices started together at start-up: the display system with its adapters and the
-// keyboard (the sound device joins them); and the per-frame keyboard state.
+// The multimedia devices started together at start-up: the display system with its adapters, the
+// sound device and the keyboard; and the per-frame keyboard state.
 
 #include "platform/qim_device.h"
 
 #include <cstdint>
+#include <memory>
 
 class CLog;
 namespace qim::platform {
+class CAudioDevice;
 class CNativeWindow;
 class CInputSystem;
 class CKeyboardDevice;
 }
 
-// Starts the display system, then the keyboard; `log` is the application log (may be null).
+// Starts the display system, then the sound device and the keyboard (both attempted); `log` is the
+// application log (may be null).
 bool StartDevices(qim::platform::CNativeWindow *window, bool hardware, CLog *log);
 void StopDevices();
+
+// The sound device: opened on the default output with the primary format 2 channels, 22050 Hz, 16 bits.
+bool StartSound(qim::platform::CNativeWindow *window);
+void StopSound();
+// Best effort; the channel count is always 2. 0, or kNotInitialized without a sound device.
+constexpr long kNotInitialized = static_cast<long>(0x800401F0L);
+long SetPrimaryFormat(int channels, int frequency, int bits);
+qim::platform::CAudioDevice *GetSoundDevice();
+// Installs a device made elsewhere (an offline mixer in tests); the previous one is released.
+void SetSoundDevice(std::unique_ptr<qim::platform::CAudioDevice> device);
 
 bool StartKeyboard();
 void StopKeyboard();
