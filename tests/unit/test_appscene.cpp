@@ -1,5 +1,4 @@
 #include "frame/qim_application.h"
-#include "platform/qim_message_sink.h"
 #include "presentation/qim_appscene.h"
 #include "test_support.h"
 
@@ -80,12 +79,10 @@ TEST(AppScene, WithoutImportOrSceneEntityNothingIsBuilt)
     EXPECT_EQ(scene.GetMethods().GetCount(), 0);
     EXPECT_FALSE(IsExitRequested());
 
-    int messages = 0;
-    qim::platform::SetMessageCapture([&](const char *) { ++messages; });
+    MessageCapture messages;
     scene.SetImport("missing.scn");
     scene.Start();
-    qim::platform::SetMessageCapture({});
-    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(scene.GetMethods().GetCount(), 0);
 }
 

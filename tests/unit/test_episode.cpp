@@ -1,5 +1,4 @@
 #include "frame/qim_application.h"
-#include "platform/qim_message_sink.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_episode.h"
 #include "test_support.h"
@@ -21,16 +20,6 @@ Description Read(const char *file)
     ReadApplicationDescription(file, d.width, d.height, d.format);
     return d;
 }
-
-class MessageLog {
-public:
-    MessageLog()
-    {
-        qim::platform::SetMessageCapture([this](const char *m) { messages.emplace_back(m); });
-    }
-    ~MessageLog() { qim::platform::SetMessageCapture({}); }
-    std::vector<std::string> messages;
-};
 
 } // namespace
 
@@ -79,7 +68,7 @@ TEST(ApplicationDescription, MissingFileOrEntityReadsNothing)
 {
     ScratchApplication app;
     {
-        MessageLog log;
+        MessageCapture log;
         Description d = Read("missing.app");
         EXPECT_EQ(d.width, 800);
         ASSERT_EQ(log.messages.size(), 1u);
@@ -127,7 +116,7 @@ TEST(Episode, WithoutImportStartReadsNothingAndDestructionUnregisters)
     ScratchApplication app;
     {
         CEpisode episode("e");
-        MessageLog log;
+        MessageCapture log;
         episode.Start();
         EXPECT_TRUE(log.messages.empty());
         EXPECT_EQ(GetCurrentEpisode(), &episode);

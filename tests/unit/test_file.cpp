@@ -8,21 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Collects the message boxes shown while it lives.
-class MessageCapture {
-public:
-    MessageCapture()
-    {
-        qim::platform::SetMessageCapture([this](const char *text) { messages.emplace_back(text); });
-    }
-    ~MessageCapture() { qim::platform::SetMessageCapture({}); }
-    std::vector<std::string> messages;
-};
-
-} // namespace
-
 TEST(FileString, WritesLengthThenCharacters)
 {
     TempDir dir;

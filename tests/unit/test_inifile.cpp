@@ -7,20 +7,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-class MessageCapture {
-public:
-    MessageCapture()
-    {
-        qim::platform::SetMessageCapture([this](const char *text) { messages.emplace_back(text); });
-    }
-    ~MessageCapture() { qim::platform::SetMessageCapture({}); }
-    std::vector<std::string> messages;
-};
-
-} // namespace
-
 TEST(IniFile, MissingFileWarnsAndReadsEmpty)
 {
     MessageCapture capture;

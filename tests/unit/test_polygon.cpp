@@ -13,16 +13,6 @@
 
 namespace {
 
-class MessageCatcher {
-public:
-    MessageCatcher()
-    {
-        qim::platform::SetMessageCapture([this](const char *text) { messages.emplace_back(text); });
-    }
-    ~MessageCatcher() { qim::platform::SetMessageCapture({}); }
-    std::vector<std::string> messages;
-};
-
 CPolygon Make(std::initializer_list<CVector3> points)
 {
     CPolygon polygon;
@@ -217,7 +207,7 @@ TEST(Polygon, OrderVerticesAroundTheCentre)
         const float a = 6.2831853f * static_cast<float>(i) / 6;
         hexagon.AddVertex(CVector3(std::cos(a), std::sin(a), 0));
     }
-    MessageCatcher catcher;
+    MessageCapture catcher;
     hexagon.OrderVertices();
     EXPECT_TRUE(catcher.messages.empty());
     for (int i = 0; i < 6; ++i) {
@@ -234,7 +224,7 @@ TEST(Polygon, OrderVerticesAroundTheCentre)
 TEST(Polygon, DegenerateOrderingIsReportedAndKept)
 {
     CPolygon polygon = Make({{1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}});
-    MessageCatcher catcher;
+    MessageCapture catcher;
     polygon.OrderVertices();
     EXPECT_EQ(catcher.messages, std::vector<std::string>{"Error: Degenerate polygon!"});
     EXPECT_EQ(polygon.GetVertexCount(), 3);

@@ -12,17 +12,6 @@
 
 namespace {
 
-// Collects message boxes for the lifetime of the object.
-class MessageCatcher {
-public:
-    MessageCatcher()
-    {
-        qim::platform::SetMessageCapture([this](const char *text) { messages.emplace_back(text); });
-    }
-    ~MessageCatcher() { qim::platform::SetMessageCapture({}); }
-    std::vector<std::string> messages;
-};
-
 std::unique_ptr<CKey> MakeKey(float time, float value, uint8_t span = SPAN_LINEAR)
 {
     auto key = std::make_unique<CKey>();
@@ -194,13 +183,13 @@ TEST(Records, WrongTagAndMissingFiles)
     std::unique_ptr<CKey> key = MakeKey(1, 1);
     ASSERT_TRUE(WriteKeyFile(dir.Path("k.k3d"), *key));
     {
-        MessageCatcher catcher;
+        MessageCapture catcher;
         EXPECT_EQ(ReadEnvelopeFile(dir.Path("k.k3d")), nullptr);
         WriteFile(dir.Path("e.e3d"), "E3D1");
         EXPECT_EQ(ReadKeyFile(dir.Path("e.e3d")), nullptr);
         EXPECT_TRUE(catcher.messages.empty());
     }
-    MessageCatcher catcher;
+    MessageCapture catcher;
     const std::string missing = dir.Path("none.e3d");
     EXPECT_EQ(ReadEnvelopeFile(missing), nullptr);
     EXPECT_EQ(ReadKeyFile(missing), nullptr);

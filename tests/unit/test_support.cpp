@@ -4,6 +4,7 @@
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_application.h"
 #include "platform/qim_fs.h"
+#include "platform/qim_message_sink.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,3 +53,10 @@ void ScratchApplication::WriteScript(const std::string &name, const std::string 
     WriteFile(dir_.Path("scripts/" + name), text);
     qim::platform::ClearPathCache();
 }
+
+MessageCapture::MessageCapture()
+{
+    qim::platform::SetMessageCapture([this](const char *text) { messages.emplace_back(text); });
+}
+
+MessageCapture::~MessageCapture() { qim::platform::SetMessageCapture({}); }

@@ -2,6 +2,7 @@
 // Helpers shared by the unit tests: a scratch directory and whole-file reads and writes.
 
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -36,4 +37,14 @@ public:
 
 private:
     TempDir dir_;
+};
+
+// Collects the message boxes shown while it lives instead of printing them.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+    std::vector<std::string> messages;
 };
