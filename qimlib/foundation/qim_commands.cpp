@@ -2,6 +2,8 @@
 #include "foundation/qim_method.h"
 
 #include "frame/qim_application.h"
+#include "frame/qim_world.h"
+#include "platform/qim_cursor.h"
 
 #include <cstdlib>
 
@@ -9,6 +11,22 @@ namespace {
 
 // Commands that need a parameter are ignored without one.
 const CString *FirstParam(const CMethodCall &call) { return call.params.GetCount() > 0 ? &call.params.GetAt(0) : nullptr; }
+
+void ExecuteWorldCommand(CWorld &world, const CString &command, const CString *param)
+{
+    if (command == "REMOVEBKG") {
+        world.ClearBackground();
+    } else if (command == "SETBKG") {
+        if (param)
+            world.SetBackgroundFile(*param);
+    } else if (command == "REMOVEFLASH") {
+        world.RemoveFlash();
+    } else if (command == "SETFLASH") {
+        world.SetFlash();
+        if (param)
+            world.SetFlashPeriod(static_cast<float>(std::atof(param->GetBuffer())));
+    }
+}
 
 void ExecuteAppCommand(const CMethodCall &call)
 {
@@ -28,6 +46,12 @@ void ExecuteAppCommand(const CMethodCall &call)
     } else if (command == "IEHTTP") {
         if (param)
             OpenInBrowser(BrowserTarget::Http, *param);
+    } else if (command == "HIDECURSOR") {
+        qim::platform::SetCursorShown(false);
+    } else if (command == "SHOWCURSOR") {
+        qim::platform::SetCursorShown(true);
+    } else if (CWorld *world = GetWorld()) {
+        ExecuteWorldCommand(*world, command, param);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_inifile.h"
 #include "frame/qim_log.h"
+#include "frame/qim_window.h"
+#include "frame/qim_world.h"
 #include "platform/qim_fs.h"
 #include "platform/qim_process.h"
 #include "presentation/qim_appscene.h"
@@ -29,7 +31,12 @@ T *FindByName(const std::vector<T *> &items, const CString &name)
 } // namespace
 
 CApplication::CApplication() = default;
-CApplication::~CApplication() = default;
+CApplication::~CApplication()
+{
+    // The world's device writes into the application log and draws into the window: it goes first.
+    world.reset();
+    window.reset();
+}
 
 CApplication &GetApplication()
 {
@@ -40,6 +47,11 @@ CApplication &GetApplication()
 
 void ResetApplication() { g_application = std::make_unique<CApplication>(); }
 
+CWorld *GetWorld() { return GetApplication().world.get(); }
+CWindow *GetMainWindow() { return GetApplication().window.get(); }
+int GetWindowWidth() { return GetMainWindow() ? GetMainWindow()->GetWidth() : 0; }
+int GetWindowHeight() { return GetMainWindow() ? GetMainWindow()->GetHeight() : 0; }
+qim::platform::CNativeWindow *GetWindowHandle() { return GetMainWindow() ? GetMainWindow()->GetHandle() : nullptr; }
 CIniFile *GetConfiguration() { return GetApplication().configuration.get(); }
 CLog *GetApplicationLog() { return GetApplication().applicationLog.get(); }
 CLog *GetConfigurationLog() { return GetApplication().configurationLog.get(); }

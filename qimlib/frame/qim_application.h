@@ -15,6 +15,11 @@ class CIniFile;
 class CLog;
 class CPath;
 class CResourceDirs;
+class CWindow;
+class CWorld;
+namespace qim::platform {
+class CNativeWindow;
+}
 
 class CApplication {
 public:
@@ -24,6 +29,8 @@ public:
     CApplication &operator=(const CApplication &) = delete;
 
     CSwitches switches;
+    std::unique_ptr<CWindow> window;
+    std::unique_ptr<CWorld> world;
     std::unique_ptr<CIniFile> configuration;
     std::unique_ptr<CLog> applicationLog;
     std::unique_ptr<CLog> configurationLog;
@@ -50,6 +57,11 @@ CApplication &GetApplication();
 void ResetApplication();
 
 // Queries.
+CWorld *GetWorld();
+CWindow *GetMainWindow();
+int GetWindowWidth();
+int GetWindowHeight();
+qim::platform::CNativeWindow *GetWindowHandle();
 CIniFile *GetConfiguration();
 CLog *GetApplicationLog();
 CLog *GetConfigurationLog();
