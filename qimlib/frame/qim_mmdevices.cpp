@@ -1,0 +1,116 @@
+#include "frame/qim_mmdevices.h"
+
+#include "frame/qim_graphics_card.h"
+#include "frame/qim_log.h"
+#include "platform/qim_keyboard.h"
+#include "platform/qim_window_sdl.h"
+
+#include <SDL.h>
+#include <cstring>
+#include <memory>
+
+using namespace qim::platform;
+
+namespace {
+
+struct DevicesState {
+    CNativeWindow *window = nullptr;
+    CLog *log = nullptr;
+    std::unique_ptr<CInputSystem> input;
+    std::unique_ptr<CKeyboardDevice> keyboard;
+    uint8_t keys[256] = {};
+};
+
+DevicesState &State()
+{
+    static DevicesState state;
+    return state;
+}
+
+void Line(const char *text)
+{
+    if (State().log)
+        State().log->WriteLine("%s", text);
+}
+
+} // namespace
+
+bool StartDevices(CNativeWindow *window, bool hardware, CLog *log)
+{
+    DevicesState &state = State();
+    state.window = window;
+    state.log = log;
+    SetDeviceType(hardware ? DeviceKind::Hal : DeviceKind::Ref);
+    std::memset(state.keys, 0, sizeof state.keys);
+    if (!StartDirect3D(window))
+        return false;
+    // The sound device starts here, before the keyboard; both are attempted.
+    return StartKeyboard();
+}
+
+void StopDevices()
+{
+    StopKeyboard();
+    StopDirect3D();
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool StartKeyboard()
+{
+    DevicesState &state = State();
+    StopKeyboard();
+    state.input = CInputSystem::Create();
+    if (!state.input) {
+        Line("Direct Input creation - FAILED!");
+        return false;
+    }
+    Line("Direct Input creation - successfull.");
+    state.keyboard = state.input->CreateKeyboard();
+    if (!state.keyboard) {
+        Line("Direct Input Device [Keyboard] creation - FAILED!");
+        return false;
+    }
+    Line("Direct Input Device [Keyboard] creation - successfull.");
+    if (state.keyboard->SetCooperativeLevel(state.window) != KeyboardResult::Ok) {
+        Line("Direct Input Device [Keyboard] SetCooperativeLevel - FAILED!");
+        return false;
+    }
+    return state.keyboard->Acquire() == KeyboardResult::Ok;
+}
+
+void StopKeyboard()
+{
+    DevicesState &state = State();
+    if (state.keyboard)
+        state.keyboard->Unacquire();
+    // Released whether or not there is a log to say so.
+    if (state.keyboard) {
+        state.keyboard.reset();
+        Line("Direct Input Device [Keyboard] destroyed.");
+    }
+    if (state.input) {
+        state.input.reset();
+        Line("Direct Input destroyed.");
+    }
+}
+
+void ReadKeyboard()
+{
+    DevicesState &state = State();
+    if (!state.keyboard)
+        return;
+    std::memset(state.keys, 0, sizeof state.keys);
+    if (state.keyboard->GetState(state.keys) == KeyboardResult::Ok)
+        return;
+    std::memset(state.keys, 0, sizeof state.keys);
+    // Take the keyboard back for the next frame; this frame sees no key.
+    for (int attempt = 0; attempt < 16 && state.keyboard->Acquire() == KeyboardResult::InputLost; ++attempt) {
+    }
+}
+
+bool IsKeyDown(int code) { return code >= 0 && code < 256 && (State().keys[code] & 0x80) != 0; }
+bool IsKeyUp(int code) { return !IsKeyDown(code); }
+const uint8_t *GetKeyState() { return State().keys; }
+CInputSystem *GetInputObject() { return State().input.get(); }
+CKeyboardDevice *GetKeyboard() { return State().keyboard.get(); }

@@ -1,0 +1,295 @@
+#include "frame/qim_texture.h"
+
+#include "foundation/qim_assert.h"
+#include "foundation/qim_message.h"
+#include "foundation/qim_path.h"
+#include "frame/qim_3ddevice.h"
+#include "frame/qim_textures_manager.h"
+#include "frame/qim_world_base.h"
+#include "platform/qim_fs.h"
+#include "platform/qim_image.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace qim::platform;
+
+namespace {
+
+constexpr uint32_t kMaxTextureSide = 16384;
+constexpr uint32_t kColorKey = 0xFF000000u;
+
+CDisplayDevice *DeviceOf(CWorldBase *world)
+{
+    C3DDevice *device = world ? world->GetDevice() : nullptr;
+    return device ? device->GetDevice() : nullptr;
+}
+
+// Copies the picture into level 0 and builds the smaller levels by taking every second pixel.
+bool FillLevels(CDeviceTexture *texture, const CImage &image)
+{
+    std::vector<uint32_t> level = image.Pixels();
+    uint32_t width = image.Width(), height = image.Height();
+    for (uint32_t index = 0; index < texture->GetLevelCount(); ++index) {
+        SurfaceDesc desc;
+        LockedRect locked;
+        if (!Succeeded(texture->GetLevelDesc(index, desc)) || !Succeeded(texture->LockRect(index, locked, nullptr, 0)))
+            return false;
+        for (uint32_t y = 0; y < desc.height && y < height; ++y)
+            std::memcpy(static_cast<uint8_t *>(locked.bits) + size_t(y) * size_t(locked.pitch),
+                        level.data() + size_t(y) * width, size_t(std::min(desc.width, width)) * 4);
+        texture->UnlockRect(index);
+        const uint32_t nextWidth = width > 1 ? width / 2 : 1, nextHeight = height > 1 ? height / 2 : 1;
+        std::vector<uint32_t> next(size_t(nextWidth) * nextHeight);
+        for (uint32_t y = 0; y < nextHeight; ++y)
+            for (uint32_t x = 0; x < nextWidth; ++x)
+                next[size_t(y) * nextWidth + x] =
+                    level[size_t(std::min(y * 2, height - 1)) * width + std::min(x * 2, width - 1)];
+        level.swap(next);
+        width = nextWidth;
+        height = nextHeight;
+    }
+    return true;
+}
+
+void ShowCreateTextureError(Result result)
+{
+    switch (result) {
+    case Result::NotAvailable:
+        ShowMessage("D3DERR_NOTAVAILABLE - This device does not support the queried technique.");
+        break;
+    case Result::OutOfVideoMemory:
+        ShowMessage("D3DERR_OUTOFVIDEOMEMORY - Microsoft\xAE Direct3D\xAE does not have enough display memory to "
+                    "perform the operation.");
+        break;
+    case Result::InvalidCall:
+        ShowMessage("D3DERR_INVALIDCALL - The method call is invalid. For example, a method's parameter may have an "
+                    "invalid value.");
+        break;
+    case Result::OutOfMemory:
+        ShowMessage("E_OUTOFMEMORY - Direct3D could not allocate sufficient memory to complete the call.");
+        break;
+    default:
+        break;
+    }
+}
+
+// Bytes left in a file from its current position; -1 when that cannot be told (a pipe).
+long long BytesLeft(std::FILE *file)
+{
+    struct stat st {};
+    const long position = std::ftell(file);
+    if (position < 0 || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<long long>(st.st_size) - position;
+}
+
+bool ReadU32(std::FILE *file, uint32_t &value)
+{
+    uint8_t bytes[4];
+    if (std::fread(bytes, 1, 4, file) != 4)
+        return false;
+    value = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+    return true;
+}
+
+bool WriteU32(std::FILE *file, uint32_t value)
+{
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    return std::fwrite(bytes, 1, 4, file) == 4;
+}
+
+} // namespace
+
+CTexture::CTexture(CWorldBase *world, const char *fileName) : world_(world)
+{
+    std::string name = fileName ? fileName : "";
+    SetName(name.c_str());
+    fileName_ = name;
+    if (!CPath(name).HasExtension()) {
+        for (const char *extension : {".bmp", ".jpg", ".tga"}) {
+            if (OpenFile(name + extension, "rb")) {
+                name += extension;
+                break;
+            }
+        }
+    }
+    CImage image;
+    CDisplayDevice *device = DeviceOf(world);
+    if (device && LoadImageFile(name, image) && image.Width() <= kMaxTextureSide && image.Height() <= kMaxTextureSide) {
+        // Opaque black is the colour key: it becomes transparent.
+        for (uint32_t &pixel : image.Pixels())
+            if (pixel == kColorKey)
+                pixel = 0;
+        if (Succeeded(device->CreateTexture(image.Width(), image.Height(), 0, 0, Format::A8R8G8B8, Pool::Managed,
+                                            texture_)) &&
+            texture_ && FillLevels(texture_.get(), image)) {
+            imageWidth_ = image.Width();
+            imageHeight_ = image.Height();
+            imageDepth_ = 1;
+            sourceRect_ = Rect{0, 0, int32_t(imageWidth_), int32_t(imageHeight_)};
+            ReadLevelSizes();
+            return;
+        }
+        texture_.reset();
+    }
+    ShowMessage("Cannot load texture: %s", name.c_str());
+}
+
+CTexture::CTexture(CWorldBase *world, uint32_t width, uint32_t height) : CNamed2("GENERATED"), world_(world)
+{
+    fileName_ = "GENERATED";
+    imageWidth_ = width;
+    imageHeight_ = height;
+    imageDepth_ = 1;
+    sourceRect_ = Rect{0, 0, int32_t(width), int32_t(height)};
+    if (world && world->GetTexturesManager())
+        world->GetTexturesManager()->Add(this);
+    CDisplayDevice *device = DeviceOf(world);
+    const Result result = device ? device->CreateTexture(width, height, 0, 0, Format::A8R8G8B8, Pool::Managed, texture_)
+                                 : Result::InvalidCall;
+    if (Succeeded(result) && texture_) {
+        ReadLevelSizes();
+        return;
+    }
+    texture_.reset();
+    ShowCreateTextureError(result);
+}
+
+CTexture::~CTexture()
+{
+    if (locked_)
+        Unlock();
+    if (manager_)
+        manager_->Remove(this);
+    texture_.reset();
+}
+
+void CTexture::ReadLevelSizes()
+{
+    SurfaceDesc desc;
+    if (Succeeded(texture_->GetLevelDesc(0, desc))) {
+        surfaceWidth_ = desc.width;
+        surfaceHeight_ = desc.height;
+    }
+    levelCount_ = texture_->GetLevelCount();
+}
+
+bool CTexture::Lock()
+{
+    if (!texture_ || locked_)
+        return false;
+    LockedRect locked;
+    if (!Succeeded(texture_->LockRect(0, locked, nullptr, 0)))
+        return false;
+    bits_ = static_cast<uint32_t *>(locked.bits);
+    pitch_ = locked.pitch;
+    locked_ = true;
+    return true;
+}
+
+void CTexture::Unlock()
+{
+    if (texture_ && locked_)
+        texture_->UnlockRect(0);
+    locked_ = false;
+    bits_ = nullptr;
+    pitch_ = 0;
+}
+
+uint32_t *CTexture::GetBits() const
+{
+    QIM_ASSERT(locked_);
+    return bits_;
+}
+
+int CTexture::GetPitch() const
+{
+    QIM_ASSERT(locked_);
+    return pitch_;
+}
+
+void CTexture::SetPixel(uint32_t x, uint32_t y, uint32_t value)
+{
+    QIM_ASSERT(locked_);
+    if (!locked_ || x >= surfaceWidth_ || y >= surfaceHeight_)
+        return;
+    bits_[x + size_t(y) * size_t(pitch_ / 4)] = value;
+}
+
+void CTexture::FillRect(const Rect &rect, uint32_t color)
+{
+    if (!texture_ || locked_)
+        return;
+    LockedRect locked;
+    if (!Succeeded(texture_->LockRect(0, locked, &rect, 0)))
+        return;
+    for (int32_t y = 0; y < rect.bottom - rect.top; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + size_t(y) * size_t(locked.pitch));
+        for (int32_t x = 0; x < rect.right - rect.left; ++x)
+            row[x] = color;
+    }
+    texture_->UnlockRect(0);
+}
+
+CTexture *ReadTexture(CWorldBase *world, std::FILE *file)
+{
+    QIM_ASSERT(file != nullptr);
+    uint32_t width = 0, height = 0;
+    if (!file || !ReadU32(file, width) || !ReadU32(file, height))
+        return nullptr;
+    if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
+        return nullptr;
+    const long long left = BytesLeft(file);
+    const size_t rowBytes = size_t(width) * 4;
+    if (left >= 0 && static_cast<unsigned long long>(left) < rowBytes * height)
+        return nullptr;
+    auto *texture = new CTexture(world, width, height);
+    std::vector<uint8_t> row(rowBytes);
+    const bool locked = texture->Lock();
+    for (uint32_t y = 0; y < height; ++y) {
+        if (std::fread(row.data(), 1, rowBytes, file) != rowBytes)
+            break;
+        if (!locked)
+            continue;
+        uint32_t *target = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(texture->GetBits()) +
+                                                        size_t(y) * size_t(texture->GetPitch()));
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t *p = row.data() + size_t(x) * 4;
+            const uint32_t value = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+            target[x] = value - 0x01000000u;
+        }
+    }
+    if (locked)
+        texture->Unlock();
+    return texture;
+}
+
+bool WriteTexture(CTexture *texture, std::FILE *file)
+{
+    QIM_ASSERT(texture != nullptr && file != nullptr);
+    if (!texture || !file)
+        return false;
+    const uint32_t width = texture->GetWidth(), height = texture->GetHeight();
+    if (!WriteU32(file, width) || !WriteU32(file, height))
+        return false;
+    if (!texture->Lock())
+        return true;
+    bool ok = true;
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (uint32_t y = 0; y < height && ok; ++y) {
+        const uint32_t *source = reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(texture->GetBits()) +
+                                                                    size_t(y) * size_t(texture->GetPitch()));
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t v = source[x];
+            row[size_t(x) * 4 + 0] = uint8_t(v);
+            row[size_t(x) * 4 + 1] = uint8_t(v >> 8);
+            row[size_t(x) * 4 + 2] = uint8_t(v >> 16);
+            row[size_t(x) * 4 + 3] = uint8_t(v >> 24);
+        }
+        ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    }
+    texture->Unlock();
+    return ok;
+}

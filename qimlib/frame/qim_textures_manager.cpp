@@ -1,0 +1,48 @@
+#include "frame/qim_textures_manager.h"
+
+#include "foundation/qim_assert.h"
+
+CTexturesManager::~CTexturesManager()
+{
+    while (GetCount() > 0) {
+        CTexture *texture = GetAt(0);
+        CManager<CTexture>::Remove(texture);
+        texture->SetManager(nullptr);
+        if (owns_)
+            delete texture;
+    }
+}
+
+CTexture *CTexturesManager::GetTexture(CWorldBase *world, const char *name)
+{
+    CString key(name ? name : "");
+    key.MakeUpper();
+    if (!alwaysNew_)
+        if (CTexture *found = FindByName(key.GetBuffer()))
+            return found;
+    auto *texture = new CTexture(world, key.GetBuffer());
+    Add(texture);
+    return texture;
+}
+
+void CTexturesManager::Add(CTexture *texture)
+{
+    QIM_ASSERT(texture != nullptr);
+    if (!texture)
+        return;
+    // A texture belongs to one manager at a time.
+    if (texture->GetManager() && texture->GetManager() != this)
+        texture->GetManager()->Remove(texture);
+    CManager<CTexture>::Add(texture);
+    texture->SetManager(this);
+}
+
+void CTexturesManager::Remove(CTexture *texture)
+{
+    QIM_ASSERT(texture != nullptr);
+    if (!texture)
+        return;
+    CManager<CTexture>::Remove(texture);
+    if (texture->GetManager() == this)
+        texture->SetManager(nullptr);
+}

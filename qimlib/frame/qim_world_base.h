@@ -1,0 +1,15 @@
+#pragma once
+// CWorldBase: what textures and surface images need from the world that creates them.
+
+class C3DDevice;
+class CTexturesManager;
+
+class CWorldBase {
+public:
+    virtual ~CWorldBase() = default;
+    virtual C3DDevice *GetDevice() = 0;
+    virtual CTexturesManager *GetTexturesManager() = 0;
+    // Size of the main window: the size of the frame and of background pictures.
+    virtual int GetWindowWidth() const = 0;
+    virtual int GetWindowHeight() const = 0;
+};

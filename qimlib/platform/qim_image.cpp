@@ -1,0 +1,168 @@
+#include "platform/qim_image.h"
+
+#include "platform/qim_fs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <turbojpeg.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 16384
+// A picture cut short leaves part of the output unwritten: it must read as zero, not as old memory.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace qim::platform {
+namespace {
+
+struct JpegHandle {
+    tjhandle handle = tjInitDecompress();
+    ~JpegHandle()
+    {
+        if (handle)
+            tjDestroy(handle);
+    }
+};
+
+bool Acceptable(int width, int height)
+{
+    return width > 0 && height > 0 && uint32_t(width) <= CImage::kMaxSide && uint32_t(height) <= CImage::kMaxSide &&
+           uint64_t(width) * uint64_t(height) <= CImage::kMaxPixels;
+}
+
+bool IsJpeg(const uint8_t *data, size_t size)
+{
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool DecodeJpeg(const uint8_t *data, size_t size, CImage &out)
+{
+    JpegHandle jpeg;
+    if (!jpeg.handle || size > 0xFFFFFFFFu)
+        return false;
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(jpeg.handle, data, static_cast<unsigned long>(size), &width, &height, &subsampling,
+                            &colorspace) != 0)
+        return false;
+    if (!Acceptable(width, height))
+        return false;
+    CImage image{uint32_t(width), uint32_t(height)};
+    // Little-endian BGRA bytes are exactly 0xAARRGGBB words.
+    if (tjDecompress2(jpeg.handle, data, static_cast<unsigned long>(size),
+                      reinterpret_cast<unsigned char *>(image.Pixels().data()), width, width * 4, height, TJPF_BGRA,
+                      0) != 0) {
+        // A truncated picture still decodes what it has; anything worse is refused.
+        if (tjGetErrorCode(jpeg.handle) != TJERR_WARNING)
+            return false;
+    }
+    for (uint32_t &pixel : image.Pixels())
+        pixel |= 0xFF000000u;
+    out = std::move(image);
+    return true;
+}
+
+bool DecodeWithStb(const uint8_t *data, size_t size, CImage &out)
+{
+    if (size > 0x7FFFFFFF)
+        return false;
+    int width = 0, height = 0, channels = 0;
+    // Look at the header first so a huge claimed size is refused before anything is allocated.
+    if (!stbi_info_from_memory(data, int(size), &width, &height, &channels) || !Acceptable(width, height))
+        return false;
+    stbi_uc *rgba = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
+    if (!rgba)
+        return false;
+    if (width <= 0 || height <= 0) {
+        stbi_image_free(rgba);
+        return false;
+    }
+    CImage image{uint32_t(width), uint32_t(height)};
+    const size_t count = size_t(width) * size_t(height);
+    for (size_t i = 0; i < count; ++i) {
+        const stbi_uc *p = rgba + i * 4;
+        image.Pixels()[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    stbi_image_free(rgba);
+    out = std::move(image);
+    return true;
+}
+
+void AppendBytes(void *context, void *data, int size)
+{
+    auto *bytes = static_cast<std::vector<uint8_t> *>(context);
+    const auto *begin = static_cast<const uint8_t *>(data);
+    bytes->insert(bytes->end(), begin, begin + size);
+}
+
+} // namespace
+
+CImage::CImage(uint32_t width, uint32_t height, uint32_t fill)
+    : width_(width), height_(height), pixels_(size_t(width) * height, fill)
+{
+}
+
+bool DecodeImage(const uint8_t *data, size_t size, CImage &out)
+{
+    out = CImage();
+    if (!data || size == 0)
+        return false;
+    if (IsJpeg(data, size))
+        return DecodeJpeg(data, size, out);
+    return DecodeWithStb(data, size, out);
+}
+
+bool LoadImageFile(const std::string &path, CImage &out)
+{
+    out = CImage();
+    FilePtr file = OpenFile(path, "rb");
+    if (!file)
+        return false;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    return DecodeImage(bytes.data(), bytes.size(), out);
+}
+
+bool WritePng(const std::string &path, const CImage &image)
+{
+    if (image.Empty())
+        return false;
+    std::vector<uint8_t> rgba(image.Pixels().size() * 4);
+    for (size_t i = 0; i < image.Pixels().size(); ++i) {
+        const uint32_t p = image.Pixels()[i];
+        rgba[i * 4 + 0] = uint8_t(p >> 16);
+        rgba[i * 4 + 1] = uint8_t(p >> 8);
+        rgba[i * 4 + 2] = uint8_t(p);
+        rgba[i * 4 + 3] = uint8_t(p >> 24);
+    }
+    std::vector<uint8_t> encoded;
+    if (!stbi_write_png_to_func(AppendBytes, &encoded, int(image.Width()), int(image.Height()), 4, rgba.data(),
+                                int(image.Width() * 4)))
+        return false;
+    FilePtr file = OpenFile(path, "wb");
+    if (!file)
+        return false;
+    return std::fwrite(encoded.data(), 1, encoded.size(), file.get()) == encoded.size();
+}
+
+} // namespace qim::platform

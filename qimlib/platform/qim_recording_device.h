@@ -1,0 +1,166 @@
+#pragma once
+// A display system and device that draw nothing: they record every call with its arguments, keep
+// textures and surfaces in real memory, and fail the calls a test asks them to fail.
+
+#include "platform/qim_device.h"
+#include "platform/qim_memory_surface.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qim::platform {
+
+class CRecordingDevice;
+
+// The calls made so far, as text like "SetRenderState(ZEnable, 1)", and the results to hand out.
+class CCallLog {
+public:
+    void Record(std::string call) { calls_.push_back(std::move(call)); }
+    const std::vector<std::string> &Calls() const { return calls_; }
+    // Calls whose text starts with `prefix`, in order.
+    std::vector<std::string> CallsStartingWith(const std::string &prefix) const;
+    void Clear() { calls_.clear(); }
+
+    // The next calls named `name` return these results in turn; later ones succeed again.
+    void Script(const std::string &name, std::vector<Result> results);
+    void FailNext(const std::string &name, Result result, int times = 1);
+    Result NextResult(const std::string &name);
+
+    uint32_t NextId() { return ++lastId_; }
+
+    // The device created last, while it lives.
+    CRecordingDevice *lastDevice = nullptr;
+
+private:
+    std::vector<std::string> calls_;
+    std::map<std::string, std::deque<Result>> scripted_;
+    uint32_t lastId_ = 0;
+};
+
+// Adapter description the recording system reports.
+struct RecordingAdapter {
+    AdapterIdentifier identifier;
+    DeviceCaps halCaps;
+    DeviceCaps refCaps;
+    std::vector<DisplayMode> modes; // every format, in enumeration order
+    DisplayMode desktop;
+    std::vector<Format> depthFormats; // depth formats that match every display format
+};
+// 640 x 480, 800 x 600 and 1024 x 768 in the four display formats; desktop 1024 x 768 X8R8G8B8;
+// D24S8, D24X8 and D16 depth buffers; hardware transform and lighting.
+RecordingAdapter DefaultRecordingAdapter();
+
+// A draw call with a copy of its vertices.
+struct RecordedDraw {
+    PrimitiveType type = PrimitiveType::TriangleList;
+    uint32_t primitiveCount = 0;
+    uint32_t stride = 0;
+    uint32_t fvf = 0;
+    uint32_t textureId = 0; // texture of stage 0, 0 for none
+    std::vector<uint8_t> vertices;
+};
+
+class CRecordingTexture : public CMemoryTexture {
+public:
+    CRecordingTexture(std::shared_ptr<CCallLog> log, uint32_t id, uint32_t width, uint32_t height, uint32_t levels,
+                      Format format, Pool pool);
+    ~CRecordingTexture() override;
+    uint32_t Id() const { return id_; }
+    Result LockRect(uint32_t level, LockedRect &out, const Rect *rect, uint32_t flags) override;
+    Result UnlockRect(uint32_t level) override;
+
+private:
+    std::shared_ptr<CCallLog> log_;
+    uint32_t id_;
+};
+
+class CRecordingSurface : public CMemorySurface {
+public:
+    CRecordingSurface(std::shared_ptr<CCallLog> log, uint32_t id, uint32_t width, uint32_t height, Format format,
+                      Pool pool);
+    ~CRecordingSurface() override;
+    uint32_t Id() const { return id_; }
+    Result LockRect(LockedRect &out, const Rect *rect, uint32_t flags) override;
+    Result UnlockRect() override;
+
+private:
+    std::shared_ptr<CCallLog> log_;
+    uint32_t id_;
+};
+
+class CRecordingDevice : public CDisplayDevice {
+public:
+    CRecordingDevice(std::shared_ptr<CCallLog> log, const PresentParams &params, Format displayFormat);
+    ~CRecordingDevice() override;
+
+    const PresentParams &GetParams() const { return params_; }
+    const std::vector<RecordedDraw> &Draws() const { return draws_; }
+    uint32_t GetRenderStateValue(RenderState state) const { return renderStates_[size_t(state)]; }
+    // The back buffer's pixels as the recorded clears and copies left them.
+    CRecordingSurface &BackBuffer() { return *backBuffer_; }
+
+    Result TestCooperativeLevel() override;
+    Result Reset(PresentParams &params) override;
+    Result BeginScene() override;
+    Result EndScene() override;
+    Result Present() override;
+    Result Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+    Result SetRenderState(RenderState state, uint32_t value) override;
+    Result SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) override;
+    Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
+    Result SetTexture(uint32_t stage, CDeviceTexture *texture) override;
+    Result SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride) override;
+    Result SetFVF(uint32_t format) override;
+    Result SetVertexShader(CDeviceVertexShader *shader) override;
+    Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) override;
+    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                         std::unique_ptr<CDeviceTexture> &out) override;
+    Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                       std::unique_ptr<CDeviceSurface> &out) override;
+    Result GetRenderTarget(uint32_t index, CDeviceSurface *&out) override;
+    Result UpdateSurface(CDeviceSurface *source, const Rect *sourceRect, CDeviceSurface *target,
+                         const Point *targetPoint) override;
+    Result ReadBackBuffer(CImage &out) override;
+
+private:
+    void MakeBackBuffer();
+    Result Call(const std::string &name, const std::string &text);
+
+    std::shared_ptr<CCallLog> log_;
+    PresentParams params_;
+    Format displayFormat_;
+    std::unique_ptr<CRecordingSurface> backBuffer_;
+    std::vector<RecordedDraw> draws_;
+    uint32_t renderStates_[size_t(RenderState::Count)] = {};
+    uint32_t stageTextures_[kMaxTextureStages] = {};
+    uint32_t fvf_ = 0;
+};
+
+class CRecordingSystem : public CDisplaySystem {
+public:
+    explicit CRecordingSystem(std::vector<RecordingAdapter> adapters = {DefaultRecordingAdapter()},
+                              std::shared_ptr<CCallLog> log = std::make_shared<CCallLog>());
+
+    CCallLog &Log() { return *log_; }
+    std::shared_ptr<CCallLog> SharedLog() { return log_; }
+    std::vector<RecordingAdapter> &Adapters() { return adapters_; }
+
+    uint32_t GetAdapterCount() override;
+    Result GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier &out) override;
+    Result GetDeviceCaps(uint32_t adapter, DeviceKind kind, DeviceCaps &out) override;
+    uint32_t GetAdapterModeCount(uint32_t adapter, Format format) override;
+    Result EnumAdapterModes(uint32_t adapter, Format format, uint32_t index, DisplayMode &out) override;
+    Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode &out) override;
+    Result CheckDepthStencilMatch(uint32_t adapter, DeviceKind kind, Format adapterFormat, Format renderTargetFormat,
+                                  Format depthStencilFormat) override;
+    Result CreateDevice(uint32_t adapter, DeviceKind kind, CNativeWindow *focusWindow, VertexProcessing processing,
+                        PresentParams &params, std::unique_ptr<CDisplayDevice> &out) override;
+
+private:
+    std::vector<RecordingAdapter> adapters_;
+    std::shared_ptr<CCallLog> log_;
+};
+
+} // namespace qim::platform
