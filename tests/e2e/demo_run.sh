@@ -5,7 +5,7 @@
 set -u
 [ -n "${QIM_TRACE:-}" ] && set -x
 if [ -z "${QIM_UNDER_XVFB:-}" ]; then
-    exec timeout -k 5 110 xvfb-run -a -s '-screen 0 1024x768x24' env QIM_UNDER_XVFB=1 bash "$0" "$@"
+    exec timeout -k 5 110 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' env QIM_UNDER_XVFB=1 bash "$0" "$@"
 fi
 demo="${TOVRIN_DEMO:?}"
 tool="${QIMTOOL:?}"
