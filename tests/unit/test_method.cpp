@@ -1,14 +1,20 @@
+#include "display_test_support.h"
 #include "foundation/qim_entity.h"
 #include "foundation/qim_method.h"
 #include "foundation/qim_methodsmanager.h"
 #include "foundation/qim_script.h"
 #include "frame/qim_application.h"
+#include "frame/qim_graphics_card.h"
+#include "frame/qim_world.h"
+#include "platform/qim_cursor.h"
+#include "platform/qim_fs.h"
 #include "platform/qim_process.h"
 #include "presentation/qim_appscene.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,4 +201,45 @@ TEST(MethodHook, GoesEmptyWhenTheMethodIsDestroyed)
     EXPECT_FALSE(copy.Run());
     EXPECT_EQ(GetPendingScene(), nullptr);
     EXPECT_FALSE(CMethodHook().Run());
+}
+
+TEST(MethodCommands, WorldCommandsFlashBackgroundAndCursor)
+{
+    ScratchApplication app;
+    auto window = MakeTestWindow(800, 600);
+    ASSERT_TRUE(window);
+    StartRecordingDisplay();
+    GetApplication().world = std::make_unique<CWorld>(window.get());
+    CWorld &world = *GetWorld();
+    world.SetMode(2);
+    std::filesystem::create_directories(app.Dir().Path("images"));
+    WriteBmp(app.Dir().Path("images/back.bmp"), qim::platform::CImage(4, 4, 0xFF336699));
+    qim::platform::ClearPathCache();
+
+    ExecuteMethodCall(Call("APP", "SETFLASH"), nullptr);
+    EXPECT_TRUE(world.GetClock().IsFlashing());
+    EXPECT_EQ(world.GetClock().GetFlashPeriod(), 0.03f);
+    ExecuteMethodCall(Call("APP", "SETFLASH", {"0.05"}), nullptr);
+    EXPECT_EQ(world.GetClock().GetFlashPeriod(), 0.05f);
+    ExecuteMethodCall(Call("APP", "REMOVEFLASH"), nullptr);
+    EXPECT_FALSE(world.GetClock().IsFlashing());
+    EXPECT_FALSE(world.IsFlashPhase());
+    ExecuteMethodCall(Call("APP", "setflash"), nullptr);
+    EXPECT_FALSE(world.GetClock().IsFlashing());
+
+    ExecuteMethodCall(Call("APP", "SETBKG"), nullptr); // no file named: ignored
+    EXPECT_EQ(world.GetBackgroundImage(), nullptr);
+    ExecuteMethodCall(Call("APP", "SETBKG", {"Back.BMP"}), nullptr);
+    ASSERT_NE(world.GetBackgroundImage(), nullptr);
+    EXPECT_TRUE(world.OwnsBackground());
+    ExecuteMethodCall(Call("APP", "REMOVEBKG"), nullptr);
+    EXPECT_EQ(world.GetBackgroundImage(), nullptr);
+
+    ExecuteMethodCall(Call("APP", "HIDECURSOR"), nullptr);
+    EXPECT_FALSE(qim::platform::IsCursorShown());
+    ExecuteMethodCall(Call("APP", "SHOWCURSOR"), nullptr);
+    EXPECT_TRUE(qim::platform::IsCursorShown());
+
+    GetApplication().world.reset();
+    StopDirect3D();
 }

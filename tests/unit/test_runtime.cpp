@@ -2,9 +2,12 @@
 #include "frame/qim_application.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_inifile.h"
+#include "frame/qim_log.h"
 #include "frame/qim_runtime.h"
 #include "frame/qim_window.h"
 #include "frame/qim_world.h"
+#include "platform/qim_display_system.h"
+#include "platform/qim_fs.h"
 #include "presentation/qim_appscene.h"
 #include "test_support.h"
 
@@ -271,4 +274,123 @@ TEST_F(RuntimeTest, MainLoopRunsFramesUntilQuitOrExit)
     PostQuitMessage(0);
     MainLoop();
     EXPECT_EQ(scene.frames, 3); // the quit message came before any frame
+}
+
+namespace {
+
+// Start-up and shutdown in a scratch working directory, over a recording display system.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseOffscreenVideo();
+        previousDir = GetCurrentDir();
+        ASSERT_TRUE(SetCurrentDir(app.Dir().Root()));
+        SetDisplaySystemFactory([this](CNativeWindow *) -> std::unique_ptr<CDisplaySystem> {
+            return std::make_unique<CRecordingSystem>(adapters);
+        });
+    }
+    void TearDown() override
+    {
+        SetDisplaySystemFactory({});
+        SetCurrentDir(previousDir);
+        DrainMessages();
+    }
+    bool Start(std::vector<const char *> args) { return Initialize(int(args.size()), args.data(), 800, 600, 16); }
+
+    ScratchApplication app;
+    std::string previousDir;
+    std::vector<RecordingAdapter> adapters = {DefaultRecordingAdapter()};
+};
+
+// Lines of a log file without the section frames.
+std::vector<std::string> LogLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::string text = ReadFile(path), line;
+    for (char c : text) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        while (!line.empty() && line[0] == '\t')
+            line.erase(0, 1);
+        if (!line.empty() && line[0] != '+')
+            lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+bool InOrder(const std::vector<std::string> &lines, const std::vector<std::string> &wanted)
+{
+    size_t at = 0;
+    for (const std::string &line : lines)
+        if (at < wanted.size() && line.rfind(wanted[at], 0) == 0)
+            ++at;
+    return at == wanted.size();
+}
+
+} // namespace
+
+TEST_F(StartupTest, WindowedRunWithLogsStartsTheSceneAndShutsDownInOrder)
+{
+    app.WriteScript("first.scn", "scene first\n{\n method mth_init\n {\n  code c\n  {\n APP.GOTOSCENE(second)\n  }\n }\n}\n");
+    WriteFile(app.Dir().Path("Application.ini"), "[OBSERVER]\nOBSERVER_POS=1,2,3\nOBSERVER_ROT=0,0.5,0\n");
+    CAppScene first("first"), second("second");
+    first.SetImport("first.scn");
+    MessageCapture messages;
+    ASSERT_TRUE(Start({"-window", "-log"}));
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages[0];
+    ASSERT_NE(GetWorld(), nullptr);
+    EXPECT_EQ(GetWorld()->GetMode(), 2);
+    EXPECT_EQ(GetWorld()->GetObserverPosition(), CVector3(1, 2, 3));
+    EXPECT_EQ(GetWorld()->GetObserverRotation(), CVector3(0, 0.5f, 0));
+    EXPECT_EQ(GetMainWindow()->GetTitle(), "Application");
+    EXPECT_EQ(GetPendingScene(), &second); // the first scene started and ran its mth_init
+    Shutdown();
+    EXPECT_EQ(GetWorld(), nullptr);
+    EXPECT_EQ(GetMainWindow(), nullptr);
+
+    const auto lines = LogLines(app.Dir().Path("Application_windowed.log"));
+    EXPECT_TRUE(InOrder(lines, {"Initialize block", "Window opened.", "Direct Input creation - successfull.",
+                                "Direct Input Device [Keyboard] creation - successfull.", "Shutdown block",
+                                "Average FPS = ", "Direct Input Device [Keyboard] destroyed.", "Direct Input destroyed.",
+                                "Window closed."}))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(InOrder(LogLines(app.Dir().Path("Configuration.log")), {"RAM Statistics", "Windows version"}));
+    EXPECT_FALSE(FileExists(app.Dir().Path("Application_fullscreen.log")));
+}
+
+TEST_F(StartupTest, WithoutLogNoLogFileAndAMissingIniWarnsOnce)
+{
+    MessageCapture messages;
+    ASSERT_TRUE(Start({"-window"}));
+    EXPECT_EQ(GetWorld()->GetObserverPosition(), CVector3());
+    Shutdown();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].find("Application.ini"), std::string::npos) << messages.messages[0];
+    for (const char *log : {"Application_windowed.log", "Application_fullscreen.log", "Configuration.log"})
+        EXPECT_FALSE(FileExists(app.Dir().Path(log))) << log;
+}
+
+TEST_F(StartupTest, NoDisplayDeviceStopsTheStartUp)
+{
+    // Full screen needs an 800 x 600 mode the adapter does not offer: the device cannot be made.
+    adapters[0].modes.clear();
+    MessageCapture messages;
+    EXPECT_FALSE(Start({"-log"}));
+    Shutdown();
+    const auto lines = LogLines(app.Dir().Path("Application_fullscreen.log"));
+    EXPECT_TRUE(InOrder(lines, {"Initialize block", "Window opened.", "Shutdown block", "Window closed."}))
+        << ::testing::PrintToString(lines);
+}
+
+TEST_F(StartupTest, ShutdownToleratesWhatWasNeverCreated)
+{
+    Shutdown();
+    GetApplication().applicationLog = std::make_unique<CLog>(app.Dir().Path("early.log").c_str());
+    Shutdown();
+    const auto lines = LogLines(app.Dir().Path("early.log"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Shutdown block"}));
 }
