@@ -284,6 +284,7 @@ protected:
     void SetUp() override
     {
         UseOffscreenVideo();
+        SetOpenGLWindows(false); // the recording display draws nothing into the window
         previousDir = GetCurrentDir();
         ASSERT_TRUE(SetCurrentDir(app.Dir().Root()));
         SetDisplaySystemFactory([this](CNativeWindow *) -> std::unique_ptr<CDisplaySystem> {
@@ -293,6 +294,7 @@ protected:
     void TearDown() override
     {
         SetDisplaySystemFactory({});
+        SetOpenGLWindows(true);
         SetCurrentDir(previousDir);
         DrainMessages();
     }
