@@ -120,8 +120,10 @@ void Paint(Canvas &canvas, int number)
     const int top = (h - dh) / 2;
     const int o = std::max(1, t / 4);
     for (char ch : digits) {
-        DrawDigit(canvas, ch - '0', left - o, top - o, dw + 2 * o, dh + 2 * o, t + 2 * o, Rgb{0.05f, 0.05f, 0.05f});
-        DrawDigit(canvas, ch - '0', left, top, dw, dh, t, light);
+        // A one is a single bar on the right: move it to the middle of its cell.
+        const int x = ch == '1' ? left - (dw - t) / 2 : left;
+        DrawDigit(canvas, ch - '0', x - o, top - o, dw + 2 * o, dh + 2 * o, t + 2 * o, Rgb{0.05f, 0.05f, 0.05f});
+        DrawDigit(canvas, ch - '0', x, top, dw, dh, t, light);
         left += dw + gap;
     }
 }
