@@ -128,3 +128,38 @@ size_t CWaveFile::ReadData(void *buffer, size_t bytes)
     dataPos_ += uint32_t(got);
     return got;
 }
+
+std::string MakeWaveFileBytes(const qim::platform::PcmFormat &format, const void *samples, size_t bytes)
+{
+    std::string out;
+    auto put16 = [&out](uint32_t v) {
+        out += char(v & 0xFF);
+        out += char((v >> 8) & 0xFF);
+    };
+    auto put32 = [&put16](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    out += "RIFF";
+    put32(uint32_t(36 + bytes));
+    out += "WAVEfmt ";
+    put32(16);
+    put16(format.formatTag);
+    put16(format.channels);
+    put32(format.samplesPerSec);
+    put32(format.avgBytesPerSec);
+    put16(format.blockAlign);
+    put16(format.bitsPerSample);
+    out += "data";
+    put32(uint32_t(bytes));
+    if (samples && bytes)
+        out.append(static_cast<const char *>(samples), bytes);
+    return out;
+}
+
+bool SaveWaveFile(const CString &path, const qim::platform::PcmFormat &format, const void *samples, size_t bytes)
+{
+    const std::string image = MakeWaveFileBytes(format, samples, bytes);
+    qim::platform::FilePtr file = qim::platform::OpenFile(path.Str(), "wb");
+    return file && std::fwrite(image.data(), 1, image.size(), file.get()) == image.size();
+}

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The format block of a WAV file (its first 18 bytes; a shorter fmt chunk leaves the rest zero).
 struct CWaveFormat {
@@ -66,3 +67,8 @@ private:
     uint32_t dataPos_ = 0; // read position inside the sample data
     bool valid_ = false;
 };
+
+// The bytes of a canonical WAV file (RIFF, a 16-byte "fmt " chunk, "data") holding `bytes` samples.
+std::string MakeWaveFileBytes(const qim::platform::PcmFormat &format, const void *samples, size_t bytes);
+// Writes such a file; false when it cannot be written.
+bool SaveWaveFile(const CString &path, const qim::platform::PcmFormat &format, const void *samples, size_t bytes);

@@ -1,0 +1,17 @@
+#pragma once
+// Making sounds and music from WAV files in the resource directories, and from scene entities.
+
+#include "foundation/qim_string.h"
+
+class CEntity;
+class CMusic;
+class CSound;
+class CWorld;
+
+// A short sound from the sounds directory, read whole. Null when the file does not open, is not
+// PCM WAV, or the sound device refuses its format (the user hears of the first two through messages).
+CSound *CreateSound(CWorld *world, const CString &fileName);
+// A "sound" entity: its "filename", named after the entity, left to the global list to own.
+CSound *CreateSoundFromEntity(CWorld *world, const CEntity &entity);
+// Music from the music directory, streamed from its file. Null as for CreateSound.
+CMusic *CreateMusic(CWorld *world, const CString &fileName);
