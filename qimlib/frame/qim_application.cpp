@@ -6,6 +6,7 @@
 #include "frame/qim_log.h"
 #include "frame/qim_window.h"
 #include "frame/qim_world.h"
+#include "objects2d/qim_soundlist.h"
 #include "platform/qim_fs.h"
 #include "platform/qim_process.h"
 #include "presentation/qim_appscene.h"
@@ -101,7 +102,7 @@ void SetCurrentEpisode(const CString &name)
 
 void RequestExit()
 {
-    // Stopping every sound joins here with the global sound list.
+    StopAll();
     GetApplication().exitRequested = 1;
 }
 

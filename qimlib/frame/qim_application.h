@@ -3,6 +3,7 @@
 
 #include "foundation/qim_string.h"
 #include "frame/qim_switches.h"
+#include "objects2d/qim_sound.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,8 @@ public:
     uint8_t exitRequested = 0;
     CString applicationName = "Application";
     std::vector<CAppScene *> scenes;
+    // The application-wide music, owned (through the counted holder every sound owner uses).
+    CSoundRef music;
     CString musicFile;
     CString musicType;
     std::vector<CEpisode *> episodes;

@@ -92,8 +92,11 @@ long SetPrimaryFormat(int channels, int frequency, int bits)
 void StopSound()
 {
     DevicesState &state = State();
-    state.sound.reset();
-    Line("Direct Sound destroyed.");
+    // Like the keyboard's lines: only a device that existed is reported destroyed.
+    if (state.sound) {
+        state.sound.reset();
+        Line("Direct Sound destroyed.");
+    }
 }
 
 CAudioDevice *GetSoundDevice() { return State().sound.get(); }

@@ -11,6 +11,9 @@
 #include "frame/qim_sysreport.h"
 #include "frame/qim_window.h"
 #include "frame/qim_world.h"
+#include "objects2d/qim_buttonsmanager.h"
+#include "objects2d/qim_music.h"
+#include "objects2d/qim_soundlist.h"
 #include "platform/qim_clock.h"
 #include "platform/qim_fs.h"
 #include "presentation/qim_appscene.h"
@@ -78,7 +81,13 @@ bool Initialize(int count, const char *const *arguments, int width, int height, 
         app.currentEpisode->Start();
     if (app.currentScene)
         app.currentScene->Start();
-    // The application's music ("wav" type only) starts here once music exists.
+    if (app.musicType == "wav") {
+        if (CMusic *music = app.world->GetLoader()->CreateMusic(app.musicFile)) {
+            music->SetName(app.musicFile);
+            app.music.Set(music);
+            music->Play();
+        }
+    }
     return true;
 }
 
@@ -94,7 +103,7 @@ void RunFrame()
     if (app.pendingScene) {
         if (app.currentScene)
             app.currentScene->Finish();
-        // The world's buttons are cleared here once buttons exist.
+        world->GetButtonsManager()->Clear();
         world->ClearBackground();
         app.currentScene = app.pendingScene;
         app.pendingScene = nullptr;
@@ -116,7 +125,7 @@ void MainLoop()
 {
     CApplication &app = GetApplication();
     while (!app.exitRequested) {
-        // Sound notifications are polled here once sounds exist.
+        PollSoundEvents();
         WindowMessage message;
         if (PeekMessage(message)) {
             if (message.type == MessageType::Quit)
@@ -134,7 +143,10 @@ void MainLoop()
 void Shutdown()
 {
     CApplication &app = GetApplication();
-    // The application's music stops here once music exists.
+    if (app.music) {
+        app.music->Stop();
+        app.music.Reset();
+    }
     if (app.applicationLog)
         app.applicationLog->WriteSection("Shutdown block");
     if (app.currentEpisode)
@@ -144,6 +156,8 @@ void Shutdown()
     if (app.applicationLog && app.world)
         app.applicationLog->WriteLine("Average FPS = %f", static_cast<double>(app.world->GetFps()));
     app.world.reset();
+    // Sounds that no holder took (those of "sound" entities) end with the sound device.
+    DeleteUnownedSounds();
     StopDevices();
     if (app.window)
         CloseMainWindow(app.window, app.applicationLog.get());

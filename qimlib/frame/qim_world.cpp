@@ -7,6 +7,12 @@
 #include "frame/qim_observer_keys.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_textures_manager.h"
+#include "objects2d/qim_buttonsmanager.h"
+#include "objects2d/qim_music.h"
+#include "objects2d/qim_sound.h"
+#include "objects2d/qim_soundfactory.h"
+#include "objects2d/qim_sprite.h"
+#include "objects2d/qim_spritesmanager.h"
 #include "platform/qim_clock.h"
 #include "platform/qim_cursor.h"
 #include "platform/qim_fs.h"
@@ -33,10 +39,12 @@ void CWorld::Construct()
     textures_ = std::make_unique<CTexturesManager>(fullScreen_, true);
     // The observer, the camera and the world's own 3D scene join here with the 3D world.
     loader_ = std::make_unique<CResourceLoader>(this);
+    buttons_ = std::make_unique<CButtonsManager>();
 }
 
 CWorld::~CWorld()
 {
+    buttons_.reset();
     textures_.reset();
     loader_.reset();
     if (backgroundOwned_)
@@ -52,7 +60,8 @@ void CWorld::FrameClock() { clock_.Tick(float(TimeMs()) * 0.001f); }
 
 void CWorld::Update()
 {
-    // The camera in use, the 3D scene, the mouse navigator and the buttons update here as they join.
+    // The camera in use, the 3D scene and the mouse navigator update here as they join.
+    buttons_->Update();
 }
 
 void CWorld::BeginFrame()
@@ -80,7 +89,8 @@ void CWorld::BeginFrame()
 
 void CWorld::EndFrame()
 {
-    // The buttons are drawn here, over everything, once they exist.
+    // Buttons go over everything the frame drew.
+    buttons_->Render();
     device_->EndScene();
     if (device_->Present() == Result::DeviceLost)
         device_->HandleLostDevice();
@@ -88,17 +98,17 @@ void CWorld::EndFrame()
 
 void CWorld::RestoreDevice() { device_->Reset(); }
 
-// The buttons manager takes the mouse once it exists.
-void CWorld::OnLButtonDown(uint32_t, uint32_t, uint32_t) {}
-void CWorld::OnLButtonDblClk(uint32_t, uint32_t, uint32_t) {}
-void CWorld::OnLButtonUp(uint32_t, uint32_t, uint32_t) {}
-void CWorld::OnMButtonDown(uint32_t, uint32_t, uint32_t) {}
-void CWorld::OnMButtonDblClk(uint32_t, uint32_t, uint32_t) {}
-void CWorld::OnMButtonUp(uint32_t, uint32_t, uint32_t) {}
-void CWorld::OnRButtonDown(uint32_t, uint32_t, uint32_t) {}
-void CWorld::OnRButtonDblClk(uint32_t, uint32_t, uint32_t) {}
-void CWorld::OnRButtonUp(uint32_t, uint32_t, uint32_t) {}
-void CWorld::OnMouseMove(uint32_t, uint32_t, uint32_t) {}
+// The buttons manager takes the mouse.
+void CWorld::OnLButtonDown(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnLButtonDown(x, y, flags); }
+void CWorld::OnLButtonDblClk(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnLButtonDblClk(x, y, flags); }
+void CWorld::OnLButtonUp(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnLButtonUp(x, y, flags); }
+void CWorld::OnMButtonDown(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnMButtonDown(x, y, flags); }
+void CWorld::OnMButtonDblClk(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnMButtonDblClk(x, y, flags); }
+void CWorld::OnMButtonUp(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnMButtonUp(x, y, flags); }
+void CWorld::OnRButtonDown(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnRButtonDown(x, y, flags); }
+void CWorld::OnRButtonDblClk(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnRButtonDblClk(x, y, flags); }
+void CWorld::OnRButtonUp(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnRButtonUp(x, y, flags); }
+void CWorld::OnMouseMove(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnMouseMove(x, y, flags); }
 
 void CWorld::OnKeyDown(uint32_t key)
 {
@@ -184,7 +194,12 @@ CTexture *CWorld::LoadTexture(const std::string &directory, const std::string &f
     return textures_->GetTexture(this, ResolvePathWithFallback(directory, fallback, name, kResTexture, fileNameOnly));
 }
 
+CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, name); }
+
 CSurfaceImage *CResourceLoader::CreateImage(const CString &file)
 {
     return new CSurfaceImage(world_, world_->ResolvePath(file.Str(), kResImage, true));
 }
+
+CMusic *CResourceLoader::CreateMusic(const CString &file) { return ::CreateMusic(world_, file); }
+CSound *CResourceLoader::CreateSound(const CString &file) { return ::CreateSound(world_, file); }

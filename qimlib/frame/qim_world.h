@@ -12,7 +12,11 @@
 #include <string>
 
 class C3DDevice;
+class CButtonsManager;
+class CMusic;
 class CResourceLoader;
+class CSound;
+class CSprite;
 class CSurfaceImage;
 class CTexture;
 class CTexturesManager;
@@ -58,7 +62,7 @@ public:
 
     // Clock and flash.
     const CFrameClock &GetClock() const { return clock_; }
-    float GetFrameDelta() const { return clock_.GetFrameDelta(); }
+    float GetFrameDelta() const override { return clock_.GetFrameDelta(); }
     float GetFps() const { return clock_.GetFps(); }
     bool IsFlashPhase() const { return clock_.IsFlashPhase(); }
     void SetFlash() { clock_.SetFlash(); }
@@ -93,6 +97,7 @@ public:
     int GetWindowWidth() const override;
     int GetWindowHeight() const override;
     CResourceLoader *GetLoader() { return loader_.get(); }
+    CButtonsManager *GetButtonsManager() { return buttons_.get(); }
     qim::platform::CNativeWindow *GetWindow() const { return window_; }
     bool IsFullScreen() const { return fullScreen_; }
 
@@ -107,6 +112,8 @@ public:
     CTexture *LoadTexture(const std::string &name, bool fileNameOnly);
     CTexture *LoadTexture(const std::string &directory, const std::string &fallback, const std::string &name,
                           bool fileNameOnly);
+    // A sprite file from the sprites directory, named after its resolved path (empty when unreadable).
+    CSprite *LoadSprite(const CString &name);
 
 private:
     void Construct();
@@ -119,6 +126,7 @@ private:
     std::unique_ptr<C3DDevice> device_;
     std::unique_ptr<CTexturesManager> textures_;
     std::unique_ptr<CResourceLoader> loader_;
+    std::unique_ptr<CButtonsManager> buttons_;
     bool backgroundOwned_ = false;
     uint32_t backgroundColor_ = 0;
     CSurfaceImage *background_ = nullptr;
@@ -134,6 +142,9 @@ public:
 
     // A surface image from the images directory.
     CSurfaceImage *CreateImage(const CString &file);
+    // Music from the music directory and a sound from the sounds directory; null when unusable.
+    CMusic *CreateMusic(const CString &file);
+    CSound *CreateSound(const CString &file);
 
 private:
     CWorld *world_;

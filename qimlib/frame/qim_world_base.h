@@ -1,5 +1,5 @@
 #pragma once
-// CWorldBase: what textures and surface images need from the world that creates them.
+// CWorldBase: what textures, surface images and sprites need from the world that creates them.
 
 class C3DDevice;
 class CTexturesManager;
@@ -12,4 +12,6 @@ public:
     // Size of the main window: the size of the frame and of background pictures.
     virtual int GetWindowWidth() const = 0;
     virtual int GetWindowHeight() const = 0;
+    // Seconds since the previous frame (what 2D animations advance by); 0 without a frame clock.
+    virtual float GetFrameDelta() const { return 0.0f; }
 };

@@ -3,16 +3,40 @@
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
 #include "frame/qim_application.h"
+#include "frame/qim_world.h"
+#include "objects2d/qim_button.h"
+#include "objects2d/qim_buttonsmanager.h"
+#include "objects2d/qim_music.h"
+#include "objects2d/qim_slideshow.h"
+#include "objects2d/qim_soundfactory.h"
+#include "objects2d/qim_sprite.h"
 
 #include <memory>
 
-CAppScene::CAppScene() { RegisterScene(this); }
+CAppScene::CAppScene() : buttons_(std::make_unique<CButtonsManager>()) { RegisterScene(this); }
 
-CAppScene::CAppScene(const char *name) : CNamed2(name) { RegisterScene(this); }
+CAppScene::CAppScene(const char *name) : CNamed2(name), buttons_(std::make_unique<CButtonsManager>())
+{
+    RegisterScene(this);
+}
 
-CAppScene::CAppScene(CEpisode *owner, const char *name) : CNamed2(name), owner_(owner) { RegisterScene(this); }
+CAppScene::CAppScene(CEpisode *owner, const char *name)
+    : CNamed2(name), buttons_(std::make_unique<CButtonsManager>()), owner_(owner)
+{
+    RegisterScene(this);
+}
 
-CAppScene::~CAppScene() { UnregisterScene(this); }
+CAppScene::~CAppScene()
+{
+    UnregisterScene(this);
+    slideshow_.reset();
+    buttons_.reset();
+    music_.Reset();
+}
+
+void CAppScene::SetMusic(CMusic *music) { music_.Set(music); }
+
+CMusic *CAppScene::GetMusic() const { return static_cast<CMusic *>(music_.Get()); }
 
 void CAppScene::Start()
 {
@@ -23,14 +47,22 @@ void CAppScene::Start()
         if (CScriptMethod *init = methods_.FindByName("mth_init"))
             init->Execute();
     }
-    // The scene's music starts here once scenes hold music.
+    if (music_)
+        music_->Play();
 }
 
 void CAppScene::Finish()
 {
-    // 3D scenes, buttons and sprites are released here as they join the scene.
+    // 3D scenes are released here as they join the scene. Music and sounds play on; their hooks
+    // into the methods destroyed here go empty by themselves.
+    buttons_->Clear();
+    sprites_.DeleteAll();
     methods_.DeleteAll();
 }
+
+void CAppScene::Update() { sprites_.UpdateAll(); }
+
+void CAppScene::Render() { sprites_.RenderAll(); }
 
 void CAppScene::LoadFromEntities(const CEntityList &list)
 {
@@ -43,6 +75,40 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
         const CEntity *child = scene->GetChildEntity(i);
         if (child && child->Category() == "method")
             methods_.Add(new CScriptMethod(this, *child));
+    }
+    CWorld *world = GetWorld();
+    if (const CEntity *entry = scene->GetEntity("music", 0); entry && world) {
+        if (entry->PropertyExists("type") && entry->GetPropertyValueAsString("type") == "wav") {
+            if (CMusic *music = world->GetLoader()->CreateMusic(entry->GetPropertyValueAsString("filename"))) {
+                music->SetName(entry->Name());
+                if (entry->PropertyExists("mth_start"))
+                    music->SetMethodStart(methods_.FindByName(entry->GetPropertyValueAsString("mth_start")));
+                if (entry->PropertyExists("mth_finish"))
+                    music->SetMethodFinish(methods_.FindByName(entry->GetPropertyValueAsString("mth_finish")));
+                SetMusic(music);
+            }
+        }
+    }
+    auto each = [scene](const char *category, auto &&build) {
+        for (int i = 0; i < scene->GetChildrenCount(); ++i) {
+            const CEntity *child = scene->GetChildEntity(i);
+            if (child && child->Category() == category)
+                build(*child);
+        }
+    };
+    if (!world)
+        return;
+    each("sound", [world](const CEntity &child) { CreateSoundFromEntity(world, child); });
+    each("sprite", [this, world](const CEntity &child) {
+        CSprite *sprite = CreateSpriteFromEntity(world, child);
+        sprite->SetName(child.Name());
+        sprites_.Add(sprite);
+    });
+    each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });
+    each("button", [this, world](const CEntity &child) { CreateButton(world, this, child); });
+    if (const CEntity *entry = scene->GetEntity("slideshow", 0)) {
+        slideshow_.reset();
+        slideshow_ = std::make_unique<CSlideshow>(world, *entry);
     }
 }
 
@@ -62,5 +128,8 @@ void CAppScene::OnTimer(uintptr_t) {}
 void CAppScene::OnObjectStarted(CNamed2 *) {}
 void CAppScene::OnObjectStopped(CNamed2 *) {}
 void CAppScene::OnButtonDown(CButtonBase *) {}
-// Passes the button to the slideshow once scenes hold one.
-void CAppScene::OnButtonClick(CButtonBase *) {}
+void CAppScene::OnButtonClick(CButtonBase *button)
+{
+    if (slideshow_)
+        slideshow_->OnButton(button);
+}

@@ -3,11 +3,17 @@
 
 #include "foundation/qim_methodsmanager.h"
 #include "foundation/qim_string.h"
+#include "objects2d/qim_sound.h"
+#include "objects2d/qim_spritesmanager.h"
 #include "presentation/qim_named.h"
 
 #include <cstdint>
+#include <memory>
 
 class CButtonBase;
+class CButtonsManager;
+class CMusic;
+class CSlideshow;
 class CEntityList;
 class CEpisode;
 
@@ -24,8 +30,9 @@ public:
     virtual void Start();
     // Releases what Start built; the import stays so the scene can start again.
     virtual void Finish();
-    virtual void Update() {}
-    virtual void Render() {}
+    // The sprites.
+    virtual void Update();
+    virtual void Render();
 
     virtual void OnLButtonDown(uint32_t x, uint32_t y, uint32_t flags);
     virtual void OnLButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
@@ -53,9 +60,21 @@ public:
     CEpisode *GetOwner() const { return owner_; }
     CMethodsManager &GetMethods() { return methods_; }
     const CMethodsManager &GetMethods() const { return methods_; }
+    CSpritesManager &GetSprites() { return sprites_; }
+    const CSpritesManager &GetSprites() const { return sprites_; }
+    CButtonsManager *GetButtons() const { return buttons_.get(); }
+    CSlideshow *GetSlideshow() const { return slideshow_.get(); }
+    // The scene's music, owned; a new one replaces (and destroys) the one held.
+    void SetMusic(CMusic *music);
+    CMusic *GetMusic() const;
 
 private:
+    CSpritesManager sprites_;
     CMethodsManager methods_;
+    CSoundRef music_;
+    // The scene's own buttons manager holds no button: scene files register theirs with the world's.
+    std::unique_ptr<CButtonsManager> buttons_;
+    std::unique_ptr<CSlideshow> slideshow_;
     CEpisode *owner_ = nullptr;
     CString import_;
 };

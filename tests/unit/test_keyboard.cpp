@@ -109,11 +109,14 @@ TEST_F(DevicesTest, StartAndStopWriteTheApplicationLogLines)
     StopDevices();
     EXPECT_FALSE(IsDirect3DAvailable());
     EXPECT_EQ(GetKeyboard(), nullptr);
+    EXPECT_EQ(GetSoundDevice(), nullptr);
     EXPECT_EQ(ReadFile(dir.Path("Application_windowed.log")),
+              "Direct Sound creation - successfull.\n"
               "Direct Input creation - successfull.\n"
               "Direct Input Device [Keyboard] creation - successfull.\n"
               "Direct Input Device [Keyboard] destroyed.\n"
-              "Direct Input destroyed.\n");
+              "Direct Input destroyed.\n"
+              "Direct Sound destroyed.\n");
 }
 
 TEST_F(DevicesTest, WithoutALogTheDevicesStartAndStopAlike)
@@ -148,9 +151,33 @@ TEST_F(DevicesTest, KeyboardWithoutAWindowFailsItsCooperativeLevel)
     SetDisplaySystemFactory(nullptr);
     StopDevices();
     EXPECT_EQ(ReadFile(dir.Path("app.log")),
+              "Direct Sound creation - successfull.\n"
+              "Direct Sound SetCooperativeLevel - FAILED!\n"
               "Direct Input creation - successfull.\n"
               "Direct Input Device [Keyboard] creation - successfull.\n"
               "Direct Input Device [Keyboard] SetCooperativeLevel - FAILED!\n"
+              "Direct Input Device [Keyboard] destroyed.\n"
+              "Direct Input destroyed.\n"
+              "Direct Sound destroyed.\n");
+}
+
+// A machine without a usable audio output: the keyboard still starts, the start fails.
+TEST_F(DevicesTest, NoSoundDeviceFailsTheStart)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SetDisplaySystemFactory(RecordingSystem);
+    CLog log(dir.Path("app.log").c_str());
+    EXPECT_FALSE(StartDevices(window.get(), true, &log));
+    SetDisplaySystemFactory(nullptr);
+    EXPECT_EQ(GetSoundDevice(), nullptr);
+    EXPECT_NE(GetKeyboard(), nullptr);
+    EXPECT_EQ(SetPrimaryFormat(2, 22050, 16), kNotInitialized);
+    StopDevices();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(ReadFile(dir.Path("app.log")),
+              "Direct Sound creation - FAILED!\n"
+              "Direct Input creation - successfull.\n"
+              "Direct Input Device [Keyboard] creation - successfull.\n"
               "Direct Input Device [Keyboard] destroyed.\n"
               "Direct Input destroyed.\n");
 }

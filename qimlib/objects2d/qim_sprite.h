@@ -1,0 +1,55 @@
+#pragma once
+// CSprite: the drawable sprite: its current frame's layers drawn as textured screen quads.
+
+#include "objects2d/qim_spritebase.h"
+
+#include <cstdint>
+#include <memory>
+
+class CTexture;
+class CTexturesChain;
+
+// One pre-transformed vertex of the sprite's quad (XYZRHW, DIFFUSE, TEX1; 28 bytes).
+struct CSpriteVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(CSpriteVertex) == 28, "the quad's vertex layout is 28 bytes");
+
+class CSprite : public CSpriteBase {
+public:
+    // An empty sprite: no frames, no events.
+    explicit CSprite(CWorldBase *world);
+    ~CSprite() override;
+
+    // Steps the current event by the world's frame time and shows its frame.
+    virtual void Update();
+    virtual void Render();
+
+    // A picture given as one texture or a chain (not drawn by Render, which draws frames).
+    void SetTexture(CTexture *texture) { currentTexture_ = texture; }
+    CTexture *GetTexture() const { return currentTexture_; }
+    void SetChain(CTexturesChain *chain, bool owns);
+    CTexturesChain *GetChain() const { return chain_; }
+
+    void SetVisible(bool visible) { visible_ = visible ? 1 : 0; }
+    bool IsVisible() const { return visible_ != 0; }
+    uint8_t GetAlpha() const { return alpha_; }
+    void SetAlpha(uint8_t alpha) { alpha_ = alpha; }
+    // The quad last built by Render.
+    const CSpriteVertex *GetQuad() const { return quad_; }
+
+private:
+    uint8_t ownsChain_ = 0;
+    CTexture *currentTexture_ = nullptr;
+    CTexturesChain *chain_ = nullptr;
+    uint8_t alpha_ = 255;
+    int32_t value_ = 15;
+    uint8_t visible_ = 1;
+    int32_t textureCount_ = 0;
+    CSpriteVertex quad_[4] = {};
+    uint32_t textureWidth_ = 0;
+    uint32_t textureHeight_ = 0;
+    int32_t index_ = -1;
+};

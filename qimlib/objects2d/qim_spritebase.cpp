@@ -1,0 +1,83 @@
+#include "objects2d/qim_spritebase.h"
+
+#include "frame/qim_log.h"
+
+CSpriteBase::~CSpriteBase()
+{
+    events_.DeleteAll();
+    if (ownsFrames_)
+        frames_.DeleteAll();
+}
+
+void CSpriteBase::Dump(CLog *log)
+{
+    CNamed2::Dump(log);
+    log->WriteSection("Frames");
+    for (int i = 0; i < GetFramesCount(); ++i) {
+        log->WriteLine("Frame %d] ", i);
+        log->WriteLine("{");
+        frames_.GetAt(i)->Dump(log);
+        log->WriteLine("}");
+    }
+    log->WriteSection("Events");
+    for (int i = 0; i < GetEventsCount(); ++i) {
+        log->WriteLine("Frame %d] ", i);
+        log->WriteLine("{");
+        events_.GetAt(i)->Dump(log);
+        log->WriteLine("}");
+    }
+}
+
+void CSpriteBase::AddFrame(CSpriteFrame *frame)
+{
+    if (!frame)
+        return;
+    frames_.Add(frame);
+    if (!currentFrame_)
+        currentFrame_ = frame;
+}
+
+void CSpriteBase::AddEvent(CSpriteEvent *event)
+{
+    if (!event)
+        return;
+    events_.Add(event);
+    if (!currentEvent_)
+        currentEvent_ = event;
+}
+
+bool CSpriteBase::HasEvent(const CString &name) const
+{
+    for (const CSpriteEvent *event : events_)
+        if (event->Name() == name)
+            return true;
+    return false;
+}
+
+void CSpriteBase::SelectEvent(const CString &name)
+{
+    for (CSpriteEvent *event : events_)
+        if (event->Name() == name)
+            currentEvent_ = event;
+}
+
+void CSpriteBase::StartEvent(const CString &name)
+{
+    CString key(name);
+    key.MakeUpper();
+    for (CSpriteEvent *event : events_)
+        if (event->Name() == key) {
+            currentEvent_ = event;
+            event->Start();
+            return;
+        }
+}
+
+qim::platform::Rect CSpriteBase::GetRect() const
+{
+    if (!currentFrame_)
+        return {};
+    const qim::platform::Rect &b = currentFrame_->GetBounds();
+    auto at = [](int32_t edge, float offset) { return int32_t(float(edge) + offset); };
+    return {at(b.left, position_.x), at(b.top, position_.y), at(b.right, position_.x), at(b.bottom, position_.y)};
+}

@@ -1,0 +1,99 @@
+#include "objects2d/qim_spriteevent.h"
+
+#include "foundation/qim_assert.h"
+#include "frame/qim_log.h"
+#include "frame/qim_world.h"
+#include "objects2d/qim_sound.h"
+#include "objects2d/qim_soundfactory.h"
+
+#include <cmath>
+
+void CSpriteEvent::Dump(CLog *log)
+{
+    CNamed2::Dump(log);
+    log->WriteLine("Frames no = %d", GetEntriesCount());
+    log->WriteLine("Frames order:");
+    for (int i = 0; i < GetEntriesCount(); ++i)
+        log->WriteLine("Frame %d uses index: %d", i, entries_.GetAt(i).frameIndex);
+}
+
+void CSpriteEvent::AddFrameIndex(int32_t index)
+{
+    Entry entry;
+    entry.frameIndex = index;
+    entries_.Add(entry);
+}
+
+void CSpriteEvent::SetFrame(CSpriteFrame *frame, int entryIndex)
+{
+    QIM_ASSERT(entryIndex >= 0 && entryIndex < GetEntriesCount());
+    if (entryIndex < 0 || entryIndex >= GetEntriesCount())
+        return;
+    entries_.GetAt(entryIndex).frame = frame;
+    if (!currentFrame_)
+        currentFrame_ = frame;
+}
+
+void CSpriteEvent::AddFrame(CSpriteFrame *frame)
+{
+    Entry entry;
+    entry.frame = frame;
+    entry.frameIndex = -1;
+    entries_.Add(entry);
+    if (!currentFrame_)
+        currentFrame_ = frame;
+}
+
+void CSpriteEvent::SetEntrySound(const CString &name, int entryIndex)
+{
+    QIM_ASSERT(entryIndex >= 0 && entryIndex < GetEntriesCount());
+    if (entryIndex >= 0 && entryIndex < GetEntriesCount())
+        entries_.GetAt(entryIndex).sound = name;
+}
+
+int32_t CSpriteEvent::GetFrameIndex(int entryIndex) const
+{
+    QIM_ASSERT(entryIndex >= 0 && entryIndex < GetEntriesCount());
+    return entries_.GetAt(entryIndex).frameIndex;
+}
+
+void CSpriteEvent::Start()
+{
+    active_ = 1;
+    currentIndex_ = 0;
+    if (GetEntriesCount() > 0)
+        EnterEntry();
+}
+
+void CSpriteEvent::Advance(float seconds)
+{
+    if (active_ != 1 || GetEntriesCount() == 0 || !(period_ > 0.0f))
+        return;
+    elapsed_ += seconds;
+    // After a long stall only the place within the sequence matters; never step thousands of times.
+    if (elapsed_ > period_ * 64.0f)
+        elapsed_ = std::fmod(elapsed_, period_) + period_;
+    while (elapsed_ > period_) {
+        elapsed_ -= period_;
+        if (currentIndex_ + 1 < GetEntriesCount()) {
+            ++currentIndex_;
+            EnterEntry();
+        }
+        if (currentIndex_ == GetEntriesCount() - 1)
+            Start();
+    }
+}
+
+void CSpriteEvent::EnterEntry()
+{
+    const Entry &entry = entries_.GetAt(currentIndex_);
+    // An entry without a frame of the sprite keeps the picture shown before.
+    if (entry.frame)
+        currentFrame_ = entry.frame;
+    if (entry.sound.IsEmpty())
+        return;
+    CWorld *world = dynamic_cast<CWorld *>(world_);
+    sound_.Set(world ? CreateSound(world, entry.sound) : nullptr);
+    if (sound_)
+        sound_->Play();
+}

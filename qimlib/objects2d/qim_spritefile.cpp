@@ -1,0 +1,147 @@
+#include "objects2d/qim_spritefile.h"
+
+#include "foundation/qim_file.h"
+#include "frame/qim_texture.h"
+#include "frame/qim_world_base.h"
+#include "objects2d/qim_sprite.h"
+#include "platform/qim_fs.h"
+
+#include <vector>
+
+namespace {
+
+bool ReadI32(std::FILE *file, int32_t &value)
+{
+    uint8_t b[4];
+    if (std::fread(b, 1, 4, file) != 4)
+        return false;
+    value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return true;
+}
+
+bool WriteI32(std::FILE *file, int32_t value)
+{
+    const uint32_t v = uint32_t(value);
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    return std::fwrite(b, 1, 4, file) == 4;
+}
+
+// A texture record whose pixels read back as they are now.
+bool WriteTextureRecord(std::FILE *file, CTexture *texture)
+{
+    const uint32_t width = texture ? texture->GetWidth() : 0;
+    const uint32_t height = texture ? texture->GetHeight() : 0;
+    if (!WriteI32(file, int32_t(width)) || !WriteI32(file, int32_t(height)))
+        return false;
+    const bool locked = texture && texture->Lock();
+    std::vector<uint8_t> row(size_t(width) * 4);
+    bool ok = true;
+    for (uint32_t y = 0; y < height && ok; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            // Without the pixels the record still has its full size: transparent ones.
+            const uint32_t pixel = locked ? reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(
+                                                texture->GetBits()) + size_t(y) * size_t(texture->GetPitch()))[x]
+                                          : 0u;
+            const uint32_t stored = pixel + 0x01000000u;
+            row[size_t(x) * 4] = uint8_t(stored);
+            row[size_t(x) * 4 + 1] = uint8_t(stored >> 8);
+            row[size_t(x) * 4 + 2] = uint8_t(stored >> 16);
+            row[size_t(x) * 4 + 3] = uint8_t(stored >> 24);
+        }
+        ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    }
+    if (locked)
+        texture->Unlock();
+    return ok;
+}
+
+} // namespace
+
+bool ReadSpriteFile(CSprite &sprite, std::FILE *file)
+{
+    CWorldBase *world = sprite.GetWorld();
+    int32_t frames = 0;
+    if (!file || !ReadI32(file, frames))
+        return false;
+    // Counts are only trusted as far as the records that follow are really there.
+    for (int32_t i = 0; i < frames; ++i) {
+        CString name;
+        int32_t layers = 0;
+        if (!ReadFileString(file, name) || !ReadI32(file, layers))
+            return false;
+        auto *frame = new CSpriteFrame(name);
+        bool complete = true;
+        for (int32_t l = 0; l < layers && complete; ++l) {
+            int32_t x = 0, y = 0;
+            CTexture *texture = nullptr;
+            complete = ReadI32(file, x) && ReadI32(file, y) && (texture = ReadTexture(world, file)) != nullptr;
+            if (complete)
+                frame->AddLayer(texture, x, y);
+        }
+        sprite.AddFrame(frame);
+        if (!complete)
+            return false;
+    }
+
+    int32_t events = 0;
+    if (!ReadI32(file, events))
+        return false;
+    for (int32_t e = 0; e < events; ++e) {
+        CString name;
+        int32_t entries = 0;
+        if (!ReadFileString(file, name) || !ReadI32(file, entries))
+            return false;
+        auto *event = new CSpriteEvent(name, world);
+        bool complete = true;
+        for (int32_t k = 0; k < entries && complete; ++k) {
+            int32_t index = 0;
+            complete = ReadI32(file, index);
+            if (complete)
+                event->AddFrameIndex(index);
+        }
+        // An index past the frames read links nothing: the entry keeps no frame.
+        for (int k = 0; k < event->GetEntriesCount(); ++k) {
+            const int32_t index = event->GetFrameIndex(k);
+            if (index >= 0 && index < sprite.GetFramesCount())
+                event->SetFrame(sprite.GetFrame(index), k);
+        }
+        sprite.AddEvent(event);
+        if (!complete)
+            return false;
+    }
+    return true;
+}
+
+CSprite *LoadSpriteFile(CWorldBase *world, const CString &path)
+{
+    auto *sprite = new CSprite(world);
+    qim::platform::FilePtr file = qim::platform::OpenFile(path.Str(), "rb");
+    if (file)
+        ReadSpriteFile(*sprite, file.get());
+    return sprite;
+}
+
+bool SaveSpriteFile(CSprite &sprite, const CString &path)
+{
+    qim::platform::FilePtr file = qim::platform::OpenFile(path.Str(), "wb");
+    if (!file)
+        return false;
+    std::FILE *f = file.get();
+    bool ok = WriteI32(f, sprite.GetFramesCount());
+    for (int i = 0; ok && i < sprite.GetFramesCount(); ++i) {
+        CSpriteFrame *frame = sprite.GetFrame(i);
+        ok = WriteFileString(f, frame->Name()) && WriteI32(f, frame->GetLayersCount());
+        for (int l = 0; ok && l < frame->GetLayersCount(); ++l) {
+            const CSpriteLayer &layer = frame->GetLayer(l);
+            ok = WriteI32(f, layer.x) && WriteI32(f, layer.y) && WriteTextureRecord(f, layer.texture);
+        }
+    }
+    ok = ok && WriteI32(f, sprite.GetEventsCount());
+    for (int e = 0; ok && e < sprite.GetEventsCount(); ++e) {
+        CSpriteEvent *event = sprite.GetEvent(e);
+        ok = WriteFileString(f, event->Name()) && WriteI32(f, event->GetEntriesCount());
+        for (int k = 0; ok && k < event->GetEntriesCount(); ++k)
+            ok = WriteI32(f, event->GetFrameIndex(k));
+    }
+    return ok && std::fflush(f) == 0;
+}

@@ -1,0 +1,28 @@
+#include "objects2d/qim_textureschain.h"
+
+#include "foundation/qim_assert.h"
+#include "frame/qim_textures_manager.h"
+#include "frame/qim_world_base.h"
+
+CTexturesChain::CTexturesChain(CWorldBase *world, const CString &baseName, int count)
+{
+    CTexturesManager *manager = world ? world->GetTexturesManager() : nullptr;
+    for (int i = 0; manager && i < count; ++i) {
+        CString name;
+        name.Format("%s\\%s%d.bmp", baseName.GetBuffer(), baseName.GetBuffer(), i);
+        textures_.Add(manager->GetTexture(world, name.GetBuffer()));
+    }
+}
+
+CTexturesChain::CTexturesChain(CWorldBase *world, const CString *names, int count)
+{
+    CTexturesManager *manager = world ? world->GetTexturesManager() : nullptr;
+    for (int i = 0; manager && names && i < count; ++i)
+        textures_.Add(manager->GetTexture(world, names[i].GetBuffer()));
+}
+
+CTexture *CTexturesChain::GetTexture(int index) const
+{
+    QIM_ASSERT(index >= 0 && index < GetCount());
+    return textures_.GetAt(index);
+}
