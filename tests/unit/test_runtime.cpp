@@ -355,10 +355,11 @@ TEST_F(StartupTest, WindowedRunWithLogsStartsTheSceneAndShutsDownInOrder)
     EXPECT_EQ(GetMainWindow(), nullptr);
 
     const auto lines = LogLines(app.Dir().Path("Application_windowed.log"));
-    EXPECT_TRUE(InOrder(lines, {"Initialize block", "Window opened.", "Direct Input creation - successfull.",
+    EXPECT_TRUE(InOrder(lines, {"Initialize block", "Window opened.", "Direct Sound creation - successfull.",
+                                "Direct Input creation - successfull.",
                                 "Direct Input Device [Keyboard] creation - successfull.", "Shutdown block",
                                 "Average FPS = ", "Direct Input Device [Keyboard] destroyed.", "Direct Input destroyed.",
-                                "Window closed."}))
+                                "Direct Sound destroyed.", "Window closed."}))
         << ::testing::PrintToString(lines);
     EXPECT_TRUE(InOrder(LogLines(app.Dir().Path("Configuration.log")), {"RAM Statistics", "Windows version"}));
     EXPECT_FALSE(FileExists(app.Dir().Path("Application_fullscreen.log")));

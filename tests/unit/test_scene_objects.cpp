@@ -1,0 +1,195 @@
+// Scenes built from their files: music, sounds, sprites, images, buttons and a slideshow, and what
+// becomes of them when scenes switch and the program ends.
+
+#include "foundation/qim_entity.h"
+#include "frame/qim_application.h"
+#include "frame/qim_runtime.h"
+#include "frame/qim_texture.h"
+#include "objects2d/qim_button.h"
+#include "objects2d/qim_buttonsmanager.h"
+#include "objects2d/qim_music.h"
+#include "objects2d/qim_slideshow.h"
+#include "objects2d/qim_soundlist.h"
+#include "objects2d/qim_sprite.h"
+#include "objects2d/qim_spritefile.h"
+#include "objects2d/qim_wavefile.h"
+#include "platform/qim_display_system.h"
+#include "platform/qim_fs.h"
+#include "scene_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace qim::platform;
+
+namespace {
+
+const char kMenu[] = "scene Menu\n{\n"
+                     " method go\n {\n  code c\n  {\n   APP.GOTOSCENE(other)\n  }\n }\n"
+                     " sound Click\n {\n  filename = click.wav\n }\n"
+                     " sound Unused\n {\n  filename = click.wav\n }\n"
+                     " sprite Btn\n {\n  filename = btn.spr\n  pos = 100,200\n }\n"
+                     " image Pic\n {\n  sprite = btn\n }\n"
+                     " button Ok\n {\n  sprite = BTN\n  snd_click = click\n  mth_click = go\n }\n"
+                     " slideshow show\n {\n  but_next = ok\n  images i\n  {\n   a = a.bmp\n   b = b.bmp\n  }\n }\n"
+                     "}\n";
+
+class SceneObjectsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string tone = Bytes16(Tone(440, 22050, 500));
+        world.Write("sounds/click.wav", MakeWaveFileBytes(MakePcmFormat(1, 22050, 16), tone.data(), tone.size()));
+        std::filesystem::create_directories(world.Dir().Path("sprites"));
+        std::filesystem::create_directories(world.Dir().Path("images"));
+        WriteBmp(world.Dir().Path("images/a.bmp"), CImage(4, 4, 0xFFFF0000));
+        WriteBmp(world.Dir().Path("images/b.bmp"), CImage(4, 4, 0xFF00FF00));
+        CSprite sprite(world.World());
+        auto *frame = new CSpriteFrame;
+        frame->AddLayer(new CTexture(world.World(), 64, 32), 0, 0);
+        sprite.AddFrame(frame);
+        for (const char *name : {"STD", "GLOW", "CLICK"}) {
+            auto *event = new CSpriteEvent(CString(name), world.World());
+            event->AddFrameIndex(0);
+            event->SetFrame(frame, 0);
+            sprite.AddEvent(event);
+        }
+        ASSERT_TRUE(SaveSpriteFile(sprite, CString(world.Dir().Path("sprites/btn.spr"))));
+        world.WriteScript("menu.scn", kMenu);
+        menu.SetImport("menu.scn");
+    }
+
+    ScratchWorld world;
+    CNotingScene menu{"menu"};
+    CAppScene other{"other"};
+};
+
+} // namespace
+
+TEST_F(SceneObjectsTest, EveryEntryKindIsBuiltAndAClickReachesTheSlideshow)
+{
+    menu.Start();
+    ASSERT_EQ(menu.GetSprites().GetCount(), 1) << "the image entry adds nothing";
+    CSprite *sprite = menu.GetSprites().GetAt(0);
+    EXPECT_EQ(sprite->GetName(), "BTN");
+    EXPECT_EQ(sprite->GetPosition(), CVector2(100, 200));
+    CButtonsManager &buttons = *world.World()->GetButtonsManager();
+    ASSERT_EQ(buttons.GetCount(), 1);
+    CButton *ok = buttons.GetAt(0);
+    EXPECT_EQ(ok->GetSprite(), sprite);
+    EXPECT_EQ(ok->GetSoundClick(), FindSound("CLICK"));
+    EXPECT_NE(FindSound("unused"), nullptr);
+    EXPECT_EQ(ok->GetMethodClick(), menu.GetMethods().FindByName("GO"));
+    ASSERT_NE(menu.GetSlideshow(), nullptr);
+    EXPECT_EQ(menu.GetSlideshow()->GetNextButton(), ok);
+    EXPECT_EQ(menu.GetButtons()->GetCount(), 0) << "the scene's own manager holds no button";
+
+    // Over the button, press, release: the click sound, the method, then the slideshow steps.
+    world.World()->OnMouseMove(110, 210, 0);
+    world.World()->OnLButtonDown(110, 210, mk::kLButton);
+    world.World()->OnLButtonUp(110, 210, 0);
+    EXPECT_EQ(menu.notes, (std::vector<std::string>{"down OK", "started CLICK", "click OK pending=OTHER"}));
+    EXPECT_EQ(menu.GetSlideshow()->GetCurrent(), 1);
+    EXPECT_NE(world.World()->GetBackgroundImage(), nullptr);
+
+    // Drawn by the scene: the sprite; by the world: the button (the same sprite) over it.
+    world.calls->Clear();
+    menu.Render();
+    EXPECT_EQ(world.calls->CallsStartingWith("DrawPrimitiveUP").size(), 1u);
+}
+
+TEST_F(SceneObjectsTest, ASceneSwitchClearsButtonsAndTheirSoundsButNotOtherSounds)
+{
+    SetCurrentScene("menu");
+    menu.Start();
+    CSoundBase *unused = FindSound("unused");
+    RequestScene("other");
+    RunFrame();
+    EXPECT_EQ(GetCurrentScene(), &other);
+    EXPECT_EQ(world.World()->GetButtonsManager()->GetCount(), 0);
+    EXPECT_EQ(menu.GetSprites().GetCount(), 0);
+    EXPECT_EQ(menu.GetMethods().GetCount(), 0);
+    EXPECT_EQ(FindSound("click"), nullptr) << "went with its button";
+    EXPECT_EQ(FindSound("unused"), unused) << "stays in the list";
+
+    // Back again: everything is built anew; the old unused sound is found first.
+    RequestScene("menu");
+    RunFrame();
+    EXPECT_EQ(world.World()->GetButtonsManager()->GetCount(), 1);
+    EXPECT_EQ(FindSound("unused"), unused);
+    EXPECT_EQ(GetSoundsCount(), 3);
+}
+
+TEST_F(SceneObjectsTest, ExitStopsEverySound)
+{
+    menu.Start();
+    FindSound("unused")->PlayLoop();
+    RequestExit();
+    EXPECT_FALSE(FindSound("unused")->IsPlaying());
+    EXPECT_TRUE(IsExitRequested());
+}
+
+namespace {
+
+// Start-up and shutdown over a recording display and the dummy audio driver.
+class ApplicationMusicTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseOffscreenVideo();
+        SetOpenGLWindows(false);
+        previousDir = GetCurrentDir();
+        ASSERT_TRUE(SetCurrentDir(app.Dir().Root()));
+        SetDisplaySystemFactory([](CNativeWindow *) -> std::unique_ptr<CDisplaySystem> {
+            return std::make_unique<CRecordingSystem>(std::vector<RecordingAdapter>{DefaultRecordingAdapter()});
+        });
+        const std::string bytes = Bytes16(CounterStereo(22050));
+        WriteFile(app.Dir().Path("music/theme.wav"), MakeWaveFileBytes(MakePcmFormat(2, 22050, 16), bytes.data(), bytes.size()));
+        WriteFile(app.Dir().Path("Application.ini"), "");
+        ClearPathCache();
+    }
+    void TearDown() override
+    {
+        SetDisplaySystemFactory({});
+        SetOpenGLWindows(true);
+        SetCurrentDir(previousDir);
+    }
+    bool Start()
+    {
+        const char *args[] = {"-window", "-log"};
+        return Initialize(2, args, 800, 600, 16);
+    }
+
+    ScratchApplication app;
+    std::string previousDir;
+};
+
+} // namespace
+
+TEST_F(ApplicationMusicTest, WavMusicPlaysFromStartUpToShutdown)
+{
+    GetApplication().musicFile = "theme.wav";
+    GetApplication().musicType = "wav";
+    ASSERT_TRUE(Start());
+    CSoundBase *music = GetApplication().music.Get();
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->GetName(), "THEME.WAV");
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_TRUE(static_cast<CMusic *>(music)->IsTimerOn());
+    Shutdown();
+    EXPECT_FALSE(GetApplication().music);
+    EXPECT_EQ(GetSoundsCount(), 0);
+    const std::string log = ReadFile(app.Dir().Path("Application_windowed.log"));
+    EXPECT_NE(log.find("Direct Sound creation - successfull."), std::string::npos);
+    EXPECT_NE(log.find("Direct Sound destroyed."), std::string::npos);
+}
+
+TEST_F(ApplicationMusicTest, OnlyTheLowerCaseTypeWavGivesMusic)
+{
+    GetApplication().musicFile = "theme.wav";
+    GetApplication().musicType = "WAV";
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(GetApplication().music);
+    Shutdown();
+}
