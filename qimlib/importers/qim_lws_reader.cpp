@@ -16,11 +16,13 @@ const char kSeparators[] = " \t\n";
 const char kPathSeparators[] = "\t\n";
 constexpr int kLws1Channels = 9;
 
+} // namespace
+
 // Cuts a line into tokens the way strtok does: each call names its own separators, so a path may
 // be taken as "the rest of the line" after the keyword.
-class CLineTokens {
+class CLwsLineTokens {
 public:
-    explicit CLineTokens(const char *line) : text_(line) {}
+    explicit CLwsLineTokens(const char *line) : text_(line) {}
 
     std::string Next(const char *separators = kSeparators)
     {
@@ -39,6 +41,8 @@ private:
     size_t position_ = 0;
 };
 
+namespace {
+
 std::string Upper(const std::string &text)
 {
     CString upper(text);
@@ -46,7 +50,7 @@ std::string Upper(const std::string &text)
     return upper.Str();
 }
 
-CVector3 ReadVector(CLineTokens &tokens)
+CVector3 ReadVector(CLwsLineTokens &tokens)
 {
     const float x = LwsToFloat(tokens.Next());
     const float y = LwsToFloat(tokens.Next());
@@ -115,7 +119,7 @@ CLwsItem *CLwsReader::LastItem() const
     }
 }
 
-bool CLwsReader::ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, const std::string &argument) const
+bool CLwsReader::ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, CLwsLineTokens &tokens) const
 {
     struct Field {
         const char *keyword;
@@ -132,7 +136,7 @@ bool CLwsReader::ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, 
     };
     for (const Field &f : kFields)
         if (keyword == f.keyword) {
-            scene.*f.field = LwsToFloat(argument);
+            scene.*f.field = LwsToFloat(tokens.Next());
             return true;
         }
     return false;
@@ -144,12 +148,12 @@ void CLwsReader::ReadLws1(CLwsScene &scene)
     StartItems();
     bool objectSection = false;
     while (ReadLine()) {
-        CLineTokens tokens(line_);
+        CLwsLineTokens tokens(line_);
         const std::string first = tokens.Next();
         if (first.empty())
             continue;
         const std::string keyword = Upper(first);
-        if (ReadFrameKeyword(scene, keyword, tokens.Next()))
+        if (ReadFrameKeyword(scene, keyword, tokens))
             continue;
         if (keyword == "CAMERAMOTION") {
             lastKind_ = kCamera;
@@ -210,7 +214,7 @@ std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion()
     for (int i = 0; i < kLws1Channels; ++i)
         motion->AddChannel(std::make_unique<CLwsChannel>());
     ReadLine();
-    const int32_t keys = LwsToInt(CLineTokens(line_).Next());
+    const int32_t keys = LwsToInt(CLwsLineTokens(line_).Next());
     // The fourth and fifth values (heading and pitch in the file) change places.
     static const int kValueOfChannel[kLws1Channels] = {0, 1, 2, 4, 3, 5, 6, 7, 8};
     for (int32_t k = 0; k < keys; ++k) {
@@ -218,11 +222,11 @@ std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion()
         if (!ReadLine())
             break;
         std::vector<std::string> run;
-        CLineTokens firstLine(line_);
+        CLwsLineTokens firstLine(line_);
         for (std::string t = firstLine.Next(); !t.empty(); t = firstLine.Next())
             run.push_back(t);
         ReadLine();
-        CLineTokens secondLine(line_);
+        CLwsLineTokens secondLine(line_);
         for (std::string t = secondLine.Next(); !t.empty(); t = secondLine.Next())
             run.push_back(t);
         run.resize(14);
@@ -249,12 +253,12 @@ void CLwsReader::ReadLws3(CLwsScene &scene)
     scene.format = 3;
     StartItems();
     while (ReadLine()) {
-        CLineTokens tokens(line_);
+        CLwsLineTokens tokens(line_);
         const std::string first = tokens.Next();
         if (first.empty())
             continue;
         const std::string keyword = Upper(first);
-        if (ReadFrameKeyword(scene, keyword, tokens.Next()))
+        if (ReadFrameKeyword(scene, keyword, tokens))
             continue;
         if (keyword == "AMBIENTCOLOR") {
             const CVector3 color = ReadVector(tokens);
@@ -394,14 +398,14 @@ void CLwsReader::ReadLws3(CLwsScene &scene)
 std::unique_ptr<CLwsMotion> CLwsReader::ReadLws3Motion()
 {
     ReadLine();
-    CLineTokens header(line_);
+    CLwsLineTokens header(line_);
     header.Next();
     const int32_t channels = LwsToInt(header.Next());
     auto motion = std::make_unique<CLwsMotion>();
     for (int32_t i = 0; i < channels; ++i) {
         if (!ReadLine())
             break;
-        CLineTokens tokens(line_);
+        CLwsLineTokens tokens(line_);
         tokens.Next();
         auto channel = std::make_unique<CLwsChannel>();
         channel->index = static_cast<uint8_t>(LwsToInt(tokens.Next()));
@@ -418,11 +422,11 @@ void CLwsReader::ReadLws3Envelope(CLwsChannel &channel)
 {
     ReadLine(); // "{ Envelope"
     ReadLine();
-    const int32_t keys = LwsToInt(CLineTokens(line_).Next());
+    const int32_t keys = LwsToInt(CLwsLineTokens(line_).Next());
     for (int32_t k = 0; k < keys; ++k) {
         if (!ReadLine())
             break;
-        CLineTokens tokens(line_);
+        CLwsLineTokens tokens(line_);
         tokens.Next();
         auto key = std::make_unique<CLwsKey>();
         key->value = LwsToFloat(tokens.Next());
@@ -433,7 +437,7 @@ void CLwsReader::ReadLws3Envelope(CLwsChannel &channel)
         channel.keys.push_back(std::move(key));
     }
     ReadLine();
-    CLineTokens behaviours(line_);
+    CLwsLineTokens behaviours(line_);
     behaviours.Next();
     channel.preBehaviour = static_cast<uint8_t>(LwsToInt(behaviours.Next()));
     channel.postBehaviour = static_cast<uint8_t>(LwsToInt(behaviours.Next()));

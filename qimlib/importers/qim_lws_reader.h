@@ -9,6 +9,7 @@
 class CLog;
 class CLwsBone;
 class CLwsCamera;
+class CLwsLineTokens;
 class CLwsChannel;
 class CLwsItem;
 class CLwsLight;
@@ -41,7 +42,7 @@ private:
     void StartItems();
     void Number(CLwsItem &item);
     CLwsItem *LastItem() const;
-    bool ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, const std::string &argument) const;
+    bool ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, CLwsLineTokens &tokens) const;
 
     std::unique_ptr<CLwsMotion> ReadLws1Motion();
     std::unique_ptr<CLwsMotion> ReadLws3Motion();
