@@ -130,7 +130,7 @@ void CLwo2Reader::Read(const uint8_t *data, size_t size)
 void CLwo2Reader::ReadTags(CLwoChunkReader &in)
 {
     // Tags that come after geometry read into a default layer belong to that layer.
-    if (!(defaultLayer_ && layer_ && layer_->tags.empty()))
+    if (!defaultLayer_)
         SetLayer(object_.AddLayer());
     defaultLayer_ = false;
     while (!in.AtLimit())

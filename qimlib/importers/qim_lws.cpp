@@ -11,17 +11,17 @@
 int LwsVersionOf(std::FILE *file)
 {
     char tag[4];
-    if (std::fread(tag, 1, sizeof tag, file) != sizeof tag || std::memcmp(tag, "LWSC", 4) != 0) {
-        std::rewind(file);
-        return 0;
-    }
+    const bool tagged = std::fread(tag, 1, sizeof tag, file) == sizeof tag && std::memcmp(tag, "LWSC", 4) == 0;
     std::rewind(file);
+    if (!tagged)
+        return 0;
     CLwsReader lines(file, nullptr);
     lines.ReadLine();
     lines.ReadLine();
     const int version = LwsToInt(lines.GetLine());
     std::rewind(file);
-    return version;
+    // A version below 1 names no scene format; -1 would also read as "cannot open".
+    return version > 0 ? version : 0;
 }
 
 int IsLWS(const CString &path, CLog *log)

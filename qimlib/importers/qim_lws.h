@@ -9,7 +9,8 @@
 
 class CLog;
 
-// -1 the file cannot be opened, 0 not a LightWave scene, otherwise the version its second line names.
+// -1 the file cannot be opened, 0 not a LightWave scene (also when the version line names no
+// positive version), otherwise the version its second line names.
 int IsLWS(const CString &path, CLog *log);
 // The same test on an open stream, read from its start; the stream is left at its start.
 int LwsVersionOf(std::FILE *file);

@@ -64,6 +64,8 @@ TEST(Lws, IsLwsReadsTheVersion)
         {"v3.lws", "LWSC\n3\n\nFirstFrame 1\n", 3, "IsLWS: File %s is in version %d.\n"},
         {"v1crlf.lws", "LWSC\r\n1\r\n", 1, "IsLWS: File %s is in version %d.\n"},
         {"v5.lws", "LWSC\n5\n", 5, "IsLWS: File %s is in version %d.\n"},
+        {"v0.lws", "LWSC\nthree\n", 0, "IsLWS: File %s is not Lightwave mesh.\n"},
+        {"vneg.lws", "LWSC\n-1\n", 0, "IsLWS: File %s is not Lightwave mesh.\n"},
     };
     for (const Case &c : cases) {
         const std::string path = dir.Path(c.name);
