@@ -35,8 +35,12 @@ public:
 
     void SetVisible(bool visible) { visible_ = visible ? 1 : 0; }
     bool IsVisible() const { return visible_ != 0; }
+    // Kept with the sprite, not used by its drawing.
     uint8_t GetAlpha() const { return alpha_; }
     void SetAlpha(uint8_t alpha) { alpha_ = alpha; }
+    int32_t GetValue() const { return value_; }
+    int32_t GetIndex() const { return index_; }
+    int32_t GetTextureCount() const { return textureCount_; }
     // The quad last built by Render.
     const CSpriteVertex *GetQuad() const { return quad_; }
 

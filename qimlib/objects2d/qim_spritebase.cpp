@@ -2,6 +2,9 @@
 
 #include "frame/qim_log.h"
 
+#include <cmath>
+#include <cstdint>
+
 CSpriteBase::~CSpriteBase()
 {
     events_.DeleteAll();
@@ -78,6 +81,11 @@ qim::platform::Rect CSpriteBase::GetRect() const
     if (!currentFrame_)
         return {};
     const qim::platform::Rect &b = currentFrame_->GetBounds();
-    auto at = [](int32_t edge, float offset) { return int32_t(float(edge) + offset); };
+    auto at = [](int32_t edge, float offset) {
+        const double v = double(edge) + double(offset);
+        if (std::isnan(v))
+            return edge;
+        return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : int32_t(v);
+    };
     return {at(b.left, position_.x), at(b.top, position_.y), at(b.right, position_.x), at(b.bottom, position_.y)};
 }

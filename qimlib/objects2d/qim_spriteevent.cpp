@@ -67,7 +67,7 @@ void CSpriteEvent::Start()
 
 void CSpriteEvent::Advance(float seconds)
 {
-    if (active_ != 1 || GetEntriesCount() == 0 || !(period_ > 0.0f))
+    if (active_ != 1 || GetEntriesCount() == 0 || !(period_ > 0.0f) || !std::isfinite(seconds))
         return;
     elapsed_ += seconds;
     // After a long stall only the place within the sequence matters; never step thousands of times.

@@ -3,6 +3,7 @@
 #include "frame/qim_texture.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void CSpriteFrame::AddLayer(CTexture *texture, int32_t x, int32_t y)
 {
@@ -10,9 +11,11 @@ void CSpriteFrame::AddLayer(CTexture *texture, int32_t x, int32_t y)
     layer->texture = texture;
     layer->x = x;
     layer->y = y;
-    const int32_t width = texture ? int32_t(texture->GetWidth()) : 0;
-    const int32_t height = texture ? int32_t(texture->GetHeight()) : 0;
-    layer->rect = qim::platform::Rect{x, y, x + width, y + height};
+    const int64_t width = texture ? int64_t(texture->GetWidth()) : 0;
+    const int64_t height = texture ? int64_t(texture->GetHeight()) : 0;
+    // Offsets come from files: a layer at the edge of the number range stops there.
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    layer->rect = qim::platform::Rect{x, y, clamp(x + width), clamp(y + height)};
     bounds_.left = std::min(bounds_.left, layer->rect.left);
     bounds_.top = std::min(bounds_.top, layer->rect.top);
     bounds_.right = std::max(bounds_.right, layer->rect.right);
