@@ -1,5 +1,5 @@
 #pragma once
-// CWorldBase: what textures and surface images need from the world that creates them.
+// CWorldBase: what textures, surface images and 3D items need from the world that creates them.
 
 class C3DDevice;
 class CTexturesManager;
@@ -12,4 +12,6 @@ public:
     // Size of the main window: the size of the frame and of background pictures.
     virtual int GetWindowWidth() const = 0;
     virtual int GetWindowHeight() const = 0;
+    // Seconds between the last two frames: what animations advance by in a frame.
+    virtual float GetFrameTime() const { return 0.0f; }
 };
