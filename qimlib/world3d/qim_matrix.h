@@ -1,41 +1,46 @@
 #pragma once
-// CMatrix: a 4x4 float matrix in the row-vector convention (p' = p . M), left-handed, with the
-// builders the 3D objects and cameras need.
+// CMatrix: 4 x 4 float matrices of the 3D world in the row-vector convention (p' = p * M),
+// left-handed, as the device takes them.
 
 #include "foundation/qim_vector.h"
+#include "platform/qim_device.h"
 
 class CMatrix {
 public:
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
-    constexpr CMatrix() = default;
+    CMatrix() = default;
+    CMatrix(const qim::platform::Matrix &device);
+    operator qim::platform::Matrix() const;
 
     static CMatrix Identity() { return CMatrix(); }
-    static CMatrix Scaling(float x, float y, float z);
     static CMatrix Translation(float x, float y, float z);
     static CMatrix Translation(const CVector3 &v) { return Translation(v.x, v.y, v.z); }
+    static CMatrix Scaling(float x, float y, float z);
+    static CMatrix Scaling(const CVector3 &v) { return Scaling(v.x, v.y, v.z); }
     static CMatrix RotationX(float angle);
     static CMatrix RotationY(float angle);
     static CMatrix RotationZ(float angle);
-    // Roll about Z first, then pitch about X, then yaw about Y.
+    // Roll about z first, then pitch about x, then yaw about y.
     static CMatrix RotationYawPitchRoll(float yaw, float pitch, float roll);
-    // The rotation of an object's rotation vector (x pitch, y yaw, z roll).
+    // The engine's rotation vector: x pitch, y yaw (heading), z roll (bank).
     static CMatrix RotationOf(const CVector3 &rotation) { return RotationYawPitchRoll(rotation.y, rotation.x, rotation.z); }
-    // Rotation by `angle` about a unit axis.
+    // Rotation by `angle` about an axis (normalised here).
     static CMatrix RotationAxis(const CVector3 &axis, float angle);
     // View from `eye` towards `at`, left-handed.
     static CMatrix LookAtLH(const CVector3 &eye, const CVector3 &at, const CVector3 &up);
-    // Perspective with a vertical field of view; depth maps near..far onto 0..1.
-    static CMatrix PerspectiveFovLH(float fieldOfView, float aspect, float nearZ, float farZ);
+    // Left-handed perspective: vertical field of view in radians, depth near..far onto 0..1.
+    static CMatrix PerspectiveFovLH(float fieldOfView, float aspect, float nearPlane, float farPlane);
 
-    CMatrix operator*(const CMatrix &o) const;
-    bool operator==(const CMatrix &o) const;
+    CMatrix operator*(const CMatrix &other) const;
+    bool operator==(const CMatrix &other) const;
 
-    // The point p (w = 1) transformed and divided by the resulting w.
+    // The point p * M divided by its w.
     CVector3 TransformCoord(const CVector3 &p) const;
-    // The direction v (w = 0) transformed: rotation and scale, no translation.
+    // The direction v * M without the translation.
     CVector3 TransformNormal(const CVector3 &v) const;
-
-    // Row-major floats, the layout the device loads.
-    const float *Data() const { return &m[0][0]; }
+    CMatrix Transposed() const;
 };
+
+// a + t (b - a).
+inline CVector3 Lerp(const CVector3 &a, const CVector3 &b, float t) { return a + (b - a) * t; }

@@ -1,17 +1,23 @@
 #pragma once
-// CWorldElement: the link of a 3D item to the world that created it (device and frame time).
+// CWorldElement: the world an item of the 3D world was made for, and through it the display
+// device and the frame time.
 
 class C3DDevice;
 class CWorldBase;
+namespace qim::platform {
+class CDisplayDevice;
+}
 
 class CWorldElement {
 public:
-    explicit CWorldElement(CWorldBase *world) : world_(world) {}
+    explicit CWorldElement(CWorldBase *world = nullptr) : world_(world) {}
     virtual ~CWorldElement() = default;
 
     CWorldBase *GetWorld() const { return world_; }
-    // The world's display device; null without a world.
+    void SetWorld(CWorldBase *world) { world_ = world; }
+    // The world's display device; null without a world or a created device.
     C3DDevice *GetDevice() const;
+    qim::platform::CDisplayDevice *GetDisplayDevice() const;
     // The world's last frame time in seconds; 0 without a world.
     float GetFrameTime() const;
 

@@ -21,7 +21,7 @@ public:
     CTexturesManager *GetTexturesManager() override { return nullptr; }
     int GetWindowWidth() const override { return 800; }
     int GetWindowHeight() const override { return 600; }
-    float GetFrameDelta() const override { return dt; }
+    float GetFrameTime() const override { return dt; }
     void SetScene3D(CScene *scene) override { scene3d = scene; }
 
     float dt;
