@@ -17,4 +17,5 @@ public:
     virtual float GetFrameTime() const { return 0.0f; }
     // The 3D scene that the world updates and draws from now on (not owned; null for none).
     virtual void SetScene3D(CScene *scene) { (void)scene; }
+    virtual CScene *GetScene3D() const { return nullptr; }
 };

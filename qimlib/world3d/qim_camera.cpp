@@ -1,6 +1,6 @@
 #include "world3d/qim_camera.h"
 
-#include "world3d/qim_device_link.h"
+#include "frame/qim_3ddevice.h"
 
 #include <cmath>
 
@@ -45,8 +45,11 @@ void CCamera::Render()
 
 void CCamera::ApplyView()
 {
-    SetDeviceTransform(GetDevice(), DeviceTransform::View, worldMatrix_);
-    SetDeviceTransform(GetDevice(), DeviceTransform::Projection, scaleMatrix_);
+    C3DDevice *device = GetDevice();
+    if (!device)
+        return;
+    device->SetTransform(qim::platform::TransformState::View, worldMatrix_);
+    device->SetTransform(qim::platform::TransformState::Projection, scaleMatrix_);
 }
 
 std::unique_ptr<CCamera> ReadCamera(CWorldBase *world, const CEntity &entity)

@@ -2,9 +2,9 @@
 
 #include "foundation/qim_assert.h"
 #include "foundation/qim_entity.h"
+#include "frame/qim_3ddevice.h"
 #include "frame/qim_log.h"
 #include "world3d/qim_anim_script.h"
-#include "world3d/qim_device_link.h"
 #include "world3d/qim_ikjoint.h"
 
 const char *ObjectTypeName(int32_t type)
@@ -133,7 +133,8 @@ void CObject3D::Render() { RenderObject(); }
 void CObject3D::RenderObject()
 {
     if (CObject3D *mesh = GetMesh()) {
-        SetDeviceTransform(GetDevice(), DeviceTransform::World, worldMatrix_);
+        if (C3DDevice *device = GetDevice())
+            device->SetTransform(qim::platform::TransformState::World, worldMatrix_);
         mesh->Render();
     }
     for (int i = 0; i < children_.GetCount(); ++i)

@@ -23,6 +23,7 @@ public:
     int GetWindowHeight() const override { return 600; }
     float GetFrameTime() const override { return dt; }
     void SetScene3D(CScene *scene) override { scene3d = scene; }
+    CScene *GetScene3D() const override { return scene3d; }
 
     float dt;
     CScene *scene3d = nullptr;
