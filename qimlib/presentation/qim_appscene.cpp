@@ -3,6 +3,8 @@
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
 #include "frame/qim_application.h"
+#include "frame/qim_world.h"
+#include "presentation/qim_scene.h"
 
 #include <memory>
 
@@ -28,7 +30,12 @@ void CAppScene::Start()
 
 void CAppScene::Finish()
 {
-    // 3D scenes, buttons and sprites are released here as they join the scene.
+    scenes3d_.StopCurrent();
+    scenes3d_.SetCurrent(nullptr);
+    if (CWorld *world = GetWorld())
+        world->SetScene3D(nullptr);
+    // Buttons and sprites are released here as they join the scene.
+    scenes3d_.DeleteAll();
     methods_.DeleteAll();
 }
 
@@ -44,6 +51,24 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
         if (child && child->Category() == "method")
             methods_.Add(new CScriptMethod(this, *child));
     }
+    for (int i = 0; i < scene->GetChildrenCount(); ++i) {
+        const CEntity *child = scene->GetChildEntity(i);
+        if (!child || child->Category() != "scene3d")
+            continue;
+        if (CScene *scene3d = BuildScene3D(*child)) {
+            scene3d->SetName(child->Name());
+            scenes3d_.Add(scene3d);
+        }
+    }
+}
+
+CScene *CAppScene::BuildScene3D(const CEntity &entry)
+{
+    // Imported scenes join with the LightWave scene reader; an entry that names a file is skipped
+    // until then rather than built empty.
+    if (entry.PropertyExists("import"))
+        return nullptr;
+    return new CScene(GetWorld(), this, entry);
 }
 
 void CAppScene::OnLButtonDown(uint32_t, uint32_t, uint32_t) {}

@@ -4,12 +4,15 @@
 #include "foundation/qim_methodsmanager.h"
 #include "foundation/qim_string.h"
 #include "presentation/qim_named.h"
+#include "presentation/qim_scenes_manager.h"
 
 #include <cstdint>
 
 class CButtonBase;
 class CEntityList;
+class CEntity;
 class CEpisode;
+class CScene;
 
 class CAppScene : public CNamed2 {
 public:
@@ -53,9 +56,15 @@ public:
     CEpisode *GetOwner() const { return owner_; }
     CMethodsManager &GetMethods() { return methods_; }
     const CMethodsManager &GetMethods() const { return methods_; }
+    CScenesManager &GetScenes3D() { return scenes3d_; }
+    const CScenesManager &GetScenes3D() const { return scenes3d_; }
 
 private:
+    // Builds the 3D scene of a "scene3d" entry, or nothing when it cannot be had.
+    CScene *BuildScene3D(const CEntity &entry);
+
     CMethodsManager methods_;
+    CScenesManager scenes3d_;
     CEpisode *owner_ = nullptr;
     CString import_;
 };
