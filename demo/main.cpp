@@ -1,8 +1,11 @@
-// The demo program; the application runtime takes over this entry point when it exists.
-#include <cstdio>
+// The demo program: its own episode and slideshow scene over the presentation in the working directory.
+#include "frame/qim_runtime.h"
+#include "qim_demo_episode.h"
 
-int main()
+int main(int argc, char **argv)
 {
-    std::puts("tovrin_demo: the presentation runtime is not built yet; see qimtool --help");
-    return 0;
+    CDemoEpisode episode;
+    const bool started = RunApplication(argc - 1, argv + 1, "tovrin_demo.app", 800, 600, 16);
+    // A start-up that failed (no window, no device) is reported to the caller.
+    return started ? 0 : 1;
 }

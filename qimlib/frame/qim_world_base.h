@@ -2,6 +2,7 @@
 // CWorldBase: what textures, surface images and 3D items need from the world that creates them.
 
 class C3DDevice;
+class CScene;
 class CTexturesManager;
 
 class CWorldBase {
@@ -14,4 +15,6 @@ public:
     virtual int GetWindowHeight() const = 0;
     // Seconds between the last two frames: what animations advance by in a frame.
     virtual float GetFrameTime() const { return 0.0f; }
+    // The 3D scene that the world updates and draws from now on (not owned; null for none).
+    virtual void SetScene3D(CScene *scene) { (void)scene; }
 };

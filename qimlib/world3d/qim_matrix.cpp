@@ -68,6 +68,23 @@ CMatrix CMatrix::RotationYawPitchRoll(float yaw, float pitch, float roll)
     return RotationZ(roll) * RotationX(pitch) * RotationY(yaw);
 }
 
+CMatrix CMatrix::RotationAxis(const CVector3 &axis, float angle)
+{
+    const CVector3 a = axis.Normalized();
+    const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+    CMatrix out;
+    out.m[0][0] = t * a.x * a.x + c;
+    out.m[0][1] = t * a.x * a.y + s * a.z;
+    out.m[0][2] = t * a.x * a.z - s * a.y;
+    out.m[1][0] = t * a.x * a.y - s * a.z;
+    out.m[1][1] = t * a.y * a.y + c;
+    out.m[1][2] = t * a.y * a.z + s * a.x;
+    out.m[2][0] = t * a.x * a.z + s * a.y;
+    out.m[2][1] = t * a.y * a.z - s * a.x;
+    out.m[2][2] = t * a.z * a.z + c;
+    return out;
+}
+
 CMatrix CMatrix::LookAtLH(const CVector3 &eye, const CVector3 &at, const CVector3 &up)
 {
     const CVector3 zAxis = (at - eye).Normalized();

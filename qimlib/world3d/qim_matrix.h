@@ -25,6 +25,8 @@ public:
     static CMatrix RotationYawPitchRoll(float yaw, float pitch, float roll);
     // The engine's rotation vector: x pitch, y yaw (heading), z roll (bank).
     static CMatrix RotationOf(const CVector3 &rotation) { return RotationYawPitchRoll(rotation.y, rotation.x, rotation.z); }
+    // Rotation by `angle` about an axis (normalised here).
+    static CMatrix RotationAxis(const CVector3 &axis, float angle);
     // View from `eye` towards `at`, left-handed.
     static CMatrix LookAtLH(const CVector3 &eye, const CVector3 &at, const CVector3 &up);
     // Left-handed perspective: vertical field of view in radians, depth near..far onto 0..1.

@@ -1,11 +1,16 @@
 #include "test_support.h"
 
+#include "foundation/qim_path.h"
+#include "foundation/qim_resourcedirs.h"
+#include "frame/qim_application.h"
+#include "platform/qim_fs.h"
 #include "platform/qim_message_sink.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <unistd.h>
 
 TempDir::TempDir()
@@ -31,6 +36,22 @@ void WriteFile(const std::string &path, const std::string &bytes)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+ScratchApplication::ScratchApplication()
+{
+    ResetApplication();
+    CApplication &app = GetApplication();
+    app.baseDirectory = std::make_unique<CPath>(dir_.Root() + "/");
+    app.resourceDirs = std::make_unique<CResourceDirs>(CString(app.baseDirectory->GetFullPath()));
+}
+
+ScratchApplication::~ScratchApplication() { ResetApplication(); }
+
+void ScratchApplication::WriteScript(const std::string &name, const std::string &text) const
+{
+    WriteFile(dir_.Path("scripts/" + name), text);
+    qim::platform::ClearPathCache();
 }
 
 MessageCapture::MessageCapture()

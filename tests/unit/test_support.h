@@ -22,6 +22,23 @@ private:
 std::string ReadFile(const std::string &path);
 void WriteFile(const std::string &path, const std::string &bytes);
 
+// A fresh application state for one test, with its resource directories in a scratch directory;
+// the state is reset again when the test ends.
+class ScratchApplication {
+public:
+    ScratchApplication();
+    ~ScratchApplication();
+    ScratchApplication(const ScratchApplication &) = delete;
+    ScratchApplication &operator=(const ScratchApplication &) = delete;
+
+    const TempDir &Dir() const { return dir_; }
+    // Writes a file into the scripts directory.
+    void WriteScript(const std::string &name, const std::string &text) const;
+
+private:
+    TempDir dir_;
+};
+
 // Collects the message boxes shown while it lives instead of printing them.
 class MessageCapture {
 public:

@@ -1,0 +1,76 @@
+#include "qim_demo_scene.h"
+
+#include "frame/qim_application.h"
+#include "frame/qim_surface_image.h"
+#include "frame/qim_window.h"
+#include "frame/qim_world.h"
+
+namespace {
+
+struct Step {
+    int picture; // background picture to show, or -1
+    int scene3d; // index of the 3D scene to activate, or -1
+};
+
+// One row per timer tick; later ticks change nothing.
+constexpr Step kSteps[] = {
+    {1, -1}, {-1, 1}, {2, 0}, {3, 2}, {4, -1}, {5, 0}, {6, -1}, {-1, 1}, {7, 0}, {8, 2},
+};
+
+} // namespace
+
+const char *const CDemoScene::kPictureFiles[kPictureCount] = {
+    "slide0.jpg", "slide1.tga", "slide2.bmp", "slide3.jpg", "slide4.tga",
+    "slide5.jpg", "slide6.bmp", "slide7.jpg", "slide8.tga",
+};
+
+CDemoScene::CDemoScene() = default;
+
+CDemoScene::~CDemoScene() { ReleasePictures(); }
+
+void CDemoScene::Start()
+{
+    CWorld *world = GetWorld();
+    ReleasePictures();
+    if (world) {
+        for (int i = 0; i < kPictureCount; ++i)
+            pictures_[size_t(i)].reset(world->GetLoader()->CreateImage(kPictureFiles[i]));
+        world->SetBackgroundImage(pictures_[0].get());
+    }
+    CAppScene::Start();
+    if (CWindow *window = GetMainWindow())
+        window->GetHandle()->SetTimer(kTimerId, kTimerPeriodMs);
+}
+
+void CDemoScene::Finish()
+{
+    ReleasePictures();
+    if (CWindow *window = GetMainWindow())
+        window->GetHandle()->KillTimer(kTimerId);
+    CAppScene::Finish();
+}
+
+void CDemoScene::OnTimer(uintptr_t id)
+{
+    CAppScene::OnTimer(id);
+    if (id != kTimerId)
+        return;
+    if (step_ >= 0 && step_ < int(std::size(kSteps))) {
+        const Step &step = kSteps[step_];
+        CWorld *world = GetWorld();
+        if (step.picture >= 0 && world && pictures_[size_t(step.picture)])
+            world->SetBackgroundImage(pictures_[size_t(step.picture)].get());
+        // step.scene3d: the scene's 3D scene of that index becomes current once scenes hold 3D scenes.
+    }
+    ++step_;
+}
+
+void CDemoScene::ReleasePictures()
+{
+    if (CWorld *world = GetWorld())
+        for (const auto &picture : pictures_)
+            if (picture && world->GetBackgroundImage() == picture.get())
+                world->ClearBackground();
+    for (auto &picture : pictures_)
+        picture.reset();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// CDemoScene: the demo's slideshow scene: nine pictures shown in turn as the background, one per timer tick.
+
+#include "presentation/qim_appscene.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CSurfaceImage;
+
+class CDemoScene : public CAppScene {
+public:
+    static constexpr uintptr_t kTimerId = 0x1000;
+    static constexpr uint32_t kTimerPeriodMs = 1350;
+    static constexpr int kPictureCount = 9;
+    // The pictures in the images directory, shown in this order.
+    static const char *const kPictureFiles[kPictureCount];
+
+    CDemoScene();
+    ~CDemoScene() override;
+
+    // Loads the pictures, shows the first, builds the scene from its file, starts the timer.
+    void Start() override;
+    // Stops the timer and destroys the pictures, then releases the scene's content.
+    void Finish() override;
+    void OnTimer(uintptr_t id) override;
+
+    int GetStep() const { return step_; }
+    CSurfaceImage *GetPicture(int index) const { return pictures_[size_t(index)].get(); }
+
+private:
+    // Takes the background back from the world when it is one of ours, then destroys all pictures.
+    void ReleasePictures();
+
+    int step_ = 0;
+    std::array<std::unique_ptr<CSurfaceImage>, kPictureCount> pictures_;
+};

@@ -1,0 +1,26 @@
+#include "foundation/qim_methodsmanager.h"
+
+#include "foundation/qim_assert.h"
+
+void CMethodsManager::Add(CScriptMethod *method)
+{
+    QIM_ASSERT(method != nullptr);
+    if (method && !methods_.Contains(method))
+        methods_.Add(method);
+}
+
+void CMethodsManager::Remove(CScriptMethod *method)
+{
+    QIM_ASSERT(method != nullptr);
+    methods_.Remove(method);
+}
+
+CScriptMethod *CMethodsManager::FindByName(const CString &name) const
+{
+    CString key(name);
+    key.MakeUpper();
+    for (CScriptMethod *method : methods_)
+        if (method->Name() == key)
+            return method;
+    return nullptr;
+}

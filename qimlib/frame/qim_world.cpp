@@ -1,0 +1,190 @@
+#include "frame/qim_world.h"
+
+#include "foundation/qim_path.h"
+#include "foundation/qim_resourcedirs.h"
+#include "frame/qim_3ddevice.h"
+#include "frame/qim_application.h"
+#include "frame/qim_observer_keys.h"
+#include "frame/qim_surface_image.h"
+#include "frame/qim_textures_manager.h"
+#include "platform/qim_clock.h"
+#include "platform/qim_cursor.h"
+#include "platform/qim_fs.h"
+#include "platform/qim_window_sdl.h"
+
+using namespace qim::platform;
+
+CWorld::CWorld(CNativeWindow *window) : window_(window), fullScreen_(false)
+{
+    device_ = std::make_unique<C3DDevice>(window, GetApplicationLog());
+    Construct();
+}
+
+CWorld::CWorld(CNativeWindow *window, int width, int height, int format) : window_(window), fullScreen_(true)
+{
+    device_ = std::make_unique<C3DDevice>(window, uint32_t(width), uint32_t(height), format, GetApplicationLog());
+    Construct();
+}
+
+void CWorld::Construct()
+{
+    // Windowed, textures are shared by name; full screen, every request loads its own. Both
+    // managers destroy what they hold, so no texture outlives the world.
+    textures_ = std::make_unique<CTexturesManager>(fullScreen_, true);
+    // The observer, the camera and the world's own 3D scene join here with the 3D world.
+    loader_ = std::make_unique<CResourceLoader>(this);
+}
+
+CWorld::~CWorld()
+{
+    textures_.reset();
+    loader_.reset();
+    if (backgroundOwned_)
+        delete background_;
+    background_ = nullptr;
+    device_.reset();
+}
+
+int CWorld::GetWindowWidth() const { return window_ ? window_->Width() : 0; }
+int CWorld::GetWindowHeight() const { return window_ ? window_->Height() : 0; }
+
+void CWorld::FrameClock() { clock_.Tick(float(TimeMs()) * 0.001f); }
+
+void CWorld::Update()
+{
+    // The camera in use, the 3D scene, the mouse navigator and the buttons update here as they join.
+}
+
+void CWorld::BeginFrame()
+{
+    if (clock_.IsFlashPhase()) {
+        device_->Clear(0x00FFFFFF, 1.0f);
+        device_->BeginScene();
+        return;
+    }
+    if (background_) {
+        device_->CopyToBackBuffer(background_);
+        device_->ClearDepth();
+    } else {
+        device_->Clear(backgroundColor_, 1.0f);
+    }
+    device_->BeginScene();
+    device_->SetRenderState(RenderState::ZEnable, 1);
+    device_->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::Less));
+    device_->SetRenderState(RenderState::Lighting, 0);
+    device_->SetRenderState(RenderState::Ambient, 0x00FFFFFF);
+    device_->SetRenderState(RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud));
+    device_->SetRenderState(RenderState::FogEnable, 0);
+    // The camera's view and the 3D scene's pass join here with the 3D world.
+}
+
+void CWorld::EndFrame()
+{
+    // The buttons are drawn here, over everything, once they exist.
+    device_->EndScene();
+    if (device_->Present() == Result::DeviceLost)
+        device_->HandleLostDevice();
+}
+
+void CWorld::RestoreDevice() { device_->Reset(); }
+
+// The buttons manager takes the mouse once it exists.
+void CWorld::OnLButtonDown(uint32_t, uint32_t, uint32_t) {}
+void CWorld::OnLButtonDblClk(uint32_t, uint32_t, uint32_t) {}
+void CWorld::OnLButtonUp(uint32_t, uint32_t, uint32_t) {}
+void CWorld::OnMButtonDown(uint32_t, uint32_t, uint32_t) {}
+void CWorld::OnMButtonDblClk(uint32_t, uint32_t, uint32_t) {}
+void CWorld::OnMButtonUp(uint32_t, uint32_t, uint32_t) {}
+void CWorld::OnRButtonDown(uint32_t, uint32_t, uint32_t) {}
+void CWorld::OnRButtonDblClk(uint32_t, uint32_t, uint32_t) {}
+void CWorld::OnRButtonUp(uint32_t, uint32_t, uint32_t) {}
+void CWorld::OnMouseMove(uint32_t, uint32_t, uint32_t) {}
+
+void CWorld::OnKeyDown(uint32_t key)
+{
+    if (cameraMode_ != 1 && cameraMode_ != 2)
+        return;
+    // The observer (a camera of the 3D world) takes the action once it exists.
+    (void)ObserverKeyFor(key, true);
+}
+
+void CWorld::OnKeyUp(uint32_t key)
+{
+    if (cameraMode_ != 1 && cameraMode_ != 2)
+        return;
+    (void)ObserverKeyFor(key, false);
+}
+
+void CWorld::SetCameraMode(uint8_t mode)
+{
+    cameraMode_ = mode;
+    // Free look (mode 2) hides the cursor through the navigator; every other mode shows it.
+    if (mode != 2)
+        SetCursorShown(true);
+}
+
+void CWorld::SetBackgroundImage(CSurfaceImage *image)
+{
+    if (image == background_)
+        return;
+    if (backgroundOwned_)
+        delete background_;
+    background_ = image;
+    backgroundOwned_ = false;
+}
+
+void CWorld::SetBackgroundFile(const CString &name)
+{
+    auto *image = new CSurfaceImage(this, ResolvePath(name.Str(), kResImage, true));
+    ClearBackground();
+    background_ = image;
+    backgroundOwned_ = true;
+}
+
+void CWorld::ClearBackground()
+{
+    // Only what the world loaded itself is destroyed; a handed-in image goes back to its owner.
+    if (backgroundOwned_)
+        delete background_;
+    background_ = nullptr;
+    backgroundOwned_ = false;
+}
+
+std::string CWorld::ResolvePath(const std::string &name, int kind, bool fileNameOnly) const
+{
+    const CResourceDirs *dirs = GetResourceDirs();
+    if (mode_ == 2 && dirs)
+        return dirs->Resolve(name, kind, fileNameOnly);
+    return UpperCasePath(CPath(name).GetFullPath());
+}
+
+std::string CWorld::ResolvePathWithFallback(const std::string &directory, const std::string &fallback,
+                                            const std::string &name, int kind, bool fileNameOnly) const
+{
+    if (mode_ == 3) {
+        const std::string first = qim::JoinPath(directory, name);
+        if (qim::platform::FileExists(first))
+            return UpperCasePath(first);
+        return UpperCasePath(qim::JoinPath(fallback, name));
+    }
+    return ResolvePath(qim::JoinPath(fallback, name), kind, fileNameOnly);
+}
+
+std::string CWorld::GetImagePath(const std::string &name) const { return ResolvePath(name, kResImage, true); }
+std::string CWorld::GetScenePath(const std::string &name) const { return ResolvePath(name, kResScene, true); }
+
+CTexture *CWorld::LoadTexture(const std::string &name, bool fileNameOnly)
+{
+    return textures_->GetTexture(this, ResolvePath(name, kResTexture, fileNameOnly));
+}
+
+CTexture *CWorld::LoadTexture(const std::string &directory, const std::string &fallback, const std::string &name,
+                              bool fileNameOnly)
+{
+    return textures_->GetTexture(this, ResolvePathWithFallback(directory, fallback, name, kResTexture, fileNameOnly));
+}
+
+CSurfaceImage *CResourceLoader::CreateImage(const CString &file)
+{
+    return new CSurfaceImage(world_, world_->ResolvePath(file.Str(), kResImage, true));
+}

@@ -1,0 +1,140 @@
+#pragma once
+// CWorld: the root of everything drawn: display device, frame clock and flash, background, textures,
+// resource paths and the per-frame rendering sequence.
+
+#include "foundation/qim_string.h"
+#include "foundation/qim_vector.h"
+#include "frame/qim_frame_clock.h"
+#include "frame/qim_world_base.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class C3DDevice;
+class CResourceLoader;
+class CSurfaceImage;
+class CTexture;
+class CTexturesManager;
+namespace qim::platform {
+class CNativeWindow;
+}
+
+class CWorld : public CWorldBase {
+public:
+    // Windowed: the device draws into the window at its size; textures are shared by name.
+    explicit CWorld(qim::platform::CNativeWindow *window);
+    // Full screen: the device takes the display mode of width x height at `format` bits.
+    CWorld(qim::platform::CNativeWindow *window, int width, int height, int format);
+    ~CWorld() override;
+    CWorld(const CWorld &) = delete;
+    CWorld &operator=(const CWorld &) = delete;
+
+    // Per frame, in this order: FrameClock (also while paused), Update, FrameHook, BeginFrame, EndFrame.
+    void FrameClock();
+    // The clock at a given time in seconds (the frame clock passes the millisecond timer's).
+    void FrameClockAt(float now) { clock_.Tick(now); }
+    virtual void Update();
+    virtual void FrameHook() {}
+    virtual void BeginFrame();
+    virtual void EndFrame();
+    void RestoreDevice();
+
+    // Input from the window procedure.
+    virtual void OnLButtonDown(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnLButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnLButtonUp(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnMButtonDown(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnMButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnMButtonUp(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnRButtonDown(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnRButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnRButtonUp(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnMouseMove(uint32_t x, uint32_t y, uint32_t flags);
+    // Observer controls, in camera modes 1 and 2 only.
+    virtual void OnKeyDown(uint32_t key);
+    virtual void OnKeyUp(uint32_t key);
+    virtual void OnTimer(uintptr_t id) { (void)id; }
+
+    // Clock and flash.
+    const CFrameClock &GetClock() const { return clock_; }
+    float GetFrameDelta() const { return clock_.GetFrameDelta(); }
+    float GetFps() const { return clock_.GetFps(); }
+    bool IsFlashPhase() const { return clock_.IsFlashPhase(); }
+    void SetFlash() { clock_.SetFlash(); }
+    void RemoveFlash() { clock_.RemoveFlash(); }
+    void SetFlashPeriod(float seconds) { clock_.SetFlashPeriod(seconds); }
+
+    // Background. An image handed in stays its giver's; one loaded from a file is the world's, and
+    // the world destroys it when it is replaced, cleared or the world ends.
+    void SetBackgroundImage(CSurfaceImage *image);
+    void SetBackgroundFile(const CString &name);
+    void ClearBackground();
+    CSurfaceImage *GetBackgroundImage() const { return background_; }
+    bool OwnsBackground() const { return backgroundOwned_; }
+    void SetBackgroundColor(uint32_t color) { backgroundColor_ = color; }
+    uint32_t GetBackgroundColor() const { return backgroundColor_; }
+
+    // Settings. Mode 2: resource-directory paths and script notifications.
+    void SetMode(uint8_t mode) { mode_ = mode; }
+    uint8_t GetMode() const { return mode_; }
+    void SetCameraMode(uint8_t mode);
+    uint8_t GetCameraMode() const { return cameraMode_; }
+
+    // The observer's place, read from and saved to the configuration.
+    void SetObserverPosition(const CVector3 &position) { observerPosition_ = position; }
+    void SetObserverRotation(const CVector3 &rotation) { observerRotation_ = rotation; }
+    CVector3 GetObserverPosition() const { return observerPosition_; }
+    CVector3 GetObserverRotation() const { return observerRotation_; }
+
+    // Access.
+    C3DDevice *GetDevice() override { return device_.get(); }
+    CTexturesManager *GetTexturesManager() override { return textures_.get(); }
+    int GetWindowWidth() const override;
+    int GetWindowHeight() const override;
+    CResourceLoader *GetLoader() { return loader_.get(); }
+    qim::platform::CNativeWindow *GetWindow() const { return window_; }
+    bool IsFullScreen() const { return fullScreen_; }
+
+    // Paths: in mode 2 the resource directory of the kind, else the name's full path; upper case.
+    std::string ResolvePath(const std::string &name, int kind, bool fileNameOnly) const;
+    std::string ResolvePathWithFallback(const std::string &directory, const std::string &fallback, const std::string &name,
+                                        int kind, bool fileNameOnly) const;
+    std::string GetImagePath(const std::string &name) const;
+    std::string GetScenePath(const std::string &name) const;
+
+    // Factories.
+    CTexture *LoadTexture(const std::string &name, bool fileNameOnly);
+    CTexture *LoadTexture(const std::string &directory, const std::string &fallback, const std::string &name,
+                          bool fileNameOnly);
+
+private:
+    void Construct();
+
+    qim::platform::CNativeWindow *window_;
+    bool fullScreen_;
+    CFrameClock clock_;
+    uint8_t mode_ = 3;
+    uint8_t cameraMode_ = 0;
+    std::unique_ptr<C3DDevice> device_;
+    std::unique_ptr<CTexturesManager> textures_;
+    std::unique_ptr<CResourceLoader> loader_;
+    bool backgroundOwned_ = false;
+    uint32_t backgroundColor_ = 0;
+    CSurfaceImage *background_ = nullptr;
+    CVector3 observerPosition_;
+    CVector3 observerRotation_;
+};
+
+// Creates what scripts and scenes load through the world; the caller owns every result.
+class CResourceLoader {
+public:
+    explicit CResourceLoader(CWorld *world) : world_(world) {}
+    virtual ~CResourceLoader() = default;
+
+    // A surface image from the images directory.
+    CSurfaceImage *CreateImage(const CString &file);
+
+private:
+    CWorld *world_;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// CAppScene: one page of a presentation, built from its scene file when it starts.
+
+#include "foundation/qim_methodsmanager.h"
+#include "foundation/qim_string.h"
+#include "presentation/qim_named.h"
+
+#include <cstdint>
+
+class CButtonBase;
+class CEntityList;
+class CEpisode;
+
+class CAppScene : public CNamed2 {
+public:
+    CAppScene();
+    explicit CAppScene(const char *name);
+    CAppScene(CEpisode *owner, const char *name);
+    ~CAppScene() override;
+    CAppScene(const CAppScene &) = delete;
+    CAppScene &operator=(const CAppScene &) = delete;
+
+    // Reads the scene file, runs "mth_init", starts the music.
+    virtual void Start();
+    // Releases what Start built; the import stays so the scene can start again.
+    virtual void Finish();
+    virtual void Update() {}
+    virtual void Render() {}
+
+    virtual void OnLButtonDown(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnLButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnLButtonUp(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnMButtonDown(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnMButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnMButtonUp(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnRButtonDown(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnRButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnRButtonUp(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnMouseMove(uint32_t x, uint32_t y, uint32_t flags);
+    virtual void OnKeyDown(uint32_t key);
+    virtual void OnKeyUp(uint32_t key);
+    virtual void OnTimer(uintptr_t id);
+    // A sound of the scene started or stopped.
+    virtual void OnObjectStarted(CNamed2 *object);
+    virtual void OnObjectStopped(CNamed2 *object);
+    virtual void OnButtonDown(CButtonBase *button);
+    virtual void OnButtonClick(CButtonBase *button);
+    // Builds the scene from a parsed scene file.
+    virtual void LoadFromEntities(const CEntityList &list);
+
+    void SetImport(const CString &file) { import_ = file; }
+    const CString &GetImport() const { return import_; }
+    CEpisode *GetOwner() const { return owner_; }
+    CMethodsManager &GetMethods() { return methods_; }
+    const CMethodsManager &GetMethods() const { return methods_; }
+
+private:
+    CMethodsManager methods_;
+    CEpisode *owner_ = nullptr;
+    CString import_;
+};

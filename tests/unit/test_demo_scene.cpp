@@ -1,0 +1,130 @@
+#include "display_test_support.h"
+#include "frame/qim_application.h"
+#include "frame/qim_graphics_card.h"
+#include "frame/qim_runtime.h"
+#include "frame/qim_surface_image.h"
+#include "frame/qim_window.h"
+#include "frame/qim_world.h"
+#include "platform/qim_fs.h"
+#include "qim_demo_episode.h"
+#include "qim_demo_scene.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+
+using namespace qim::platform;
+
+namespace {
+
+class DemoSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseOffscreenVideo();
+        SetOpenGLWindows(false);
+        CApplication &state = GetApplication();
+        state.window = std::make_unique<CWindow>("Demo", "Demo", 0, 0, 800, 600, ws::kCaption, MainWindowProc);
+        SetOpenGLWindows(true);
+        ASSERT_TRUE(state.window->IsCreated());
+        calls = &StartRecordingDisplay();
+        state.world = std::make_unique<CWorld>(state.window->GetHandle());
+        state.world->SetMode(2);
+        std::filesystem::create_directories(app.Dir().Path("images"));
+        // Small stand-ins for the nine slides; the decoder goes by content, not by name.
+        for (int i = 0; i < CDemoScene::kPictureCount; ++i)
+            WriteBmp(app.Dir().Path(std::string("images/") + CDemoScene::kPictureFiles[i]), CImage(4, 4, 0xFF000000u + uint32_t(i)));
+        ClearPathCache();
+    }
+    void TearDown() override
+    {
+        GetApplication().world.reset();
+        GetApplication().window.reset();
+        StopDirect3D();
+    }
+
+    std::map<std::string, int> SurfaceReleases() const
+    {
+        std::map<std::string, int> releases;
+        const std::regex created("-> (surf#[0-9]+)$"), released("^(surf#[0-9]+)\\.Release$");
+        for (const std::string &call : calls->Calls()) {
+            std::smatch m;
+            if (std::regex_search(call, m, created))
+                releases.emplace(m[1], 0);
+            else if (std::regex_match(call, m, released))
+                ++releases[m[1]];
+        }
+        return releases;
+    }
+
+    ScratchApplication app;
+    CCallLog *calls = nullptr;
+};
+
+} // namespace
+
+TEST_F(DemoSceneTest, EpisodeAndSceneAreNamedAndCurrent)
+{
+    CDemoEpisode episode;
+    EXPECT_EQ(episode.GetName(), "TOVRIN_DEMO");
+    EXPECT_EQ(GetCurrentEpisode(), &episode);
+    EXPECT_EQ(GetCurrentScene(), episode.GetScene());
+    EXPECT_EQ(FindScene("tovrin_demo"), episode.GetScene());
+}
+
+TEST_F(DemoSceneTest, TimerTicksStepThroughThePictures)
+{
+    CDemoScene scene;
+    scene.Start();
+    for (int i = 0; i < CDemoScene::kPictureCount; ++i)
+        ASSERT_NE(scene.GetPicture(i), nullptr) << i;
+    CWorld *world = GetWorld();
+    EXPECT_EQ(world->GetBackgroundImage(), scene.GetPicture(0));
+    EXPECT_FALSE(world->OwnsBackground());
+
+    scene.OnTimer(4097); // another timer changes nothing
+    EXPECT_EQ(scene.GetStep(), 0);
+    EXPECT_EQ(world->GetBackgroundImage(), scene.GetPicture(0));
+
+    const int shown[] = {1, 1, 2, 3, 4, 5, 6, 6, 7, 8, 8, 8};
+    for (int tick = 0; tick < int(std::size(shown)); ++tick) {
+        scene.OnTimer(CDemoScene::kTimerId);
+        EXPECT_EQ(scene.GetStep(), tick + 1);
+        EXPECT_EQ(world->GetBackgroundImage(), scene.GetPicture(shown[tick])) << "tick " << tick;
+    }
+    scene.Finish();
+}
+
+TEST_F(DemoSceneTest, EveryPictureIsDestroyedExactlyOnce)
+{
+    {
+        CDemoScene scene;
+        scene.Start();
+        scene.OnTimer(CDemoScene::kTimerId);
+        scene.OnTimer(CDemoScene::kTimerId);
+        scene.OnTimer(CDemoScene::kTimerId);
+        // A switch: Finish, then the frame drops the background.
+        scene.Finish();
+        GetWorld()->ClearBackground();
+        EXPECT_EQ(scene.GetPicture(0), nullptr);
+
+        // Started again the pictures come back and picture 0 shows, but the ticks are spent.
+        scene.Start();
+        EXPECT_EQ(GetWorld()->GetBackgroundImage(), scene.GetPicture(0));
+        // A script's own background replaces the picture, which stays the scene's.
+        GetWorld()->SetBackgroundFile(CDemoScene::kPictureFiles[4]);
+        scene.Finish();
+        EXPECT_NE(GetWorld()->GetBackgroundImage(), nullptr); // the world's own image stays
+        scene.Start();
+        // Destroyed while running (the end of the process): the scene lets go of its pictures.
+    }
+    EXPECT_EQ(GetWorld()->GetBackgroundImage(), nullptr);
+    GetApplication().world.reset();
+    const auto releases = SurfaceReleases();
+    EXPECT_EQ(releases.size(), 3u * CDemoScene::kPictureCount + 1);
+    for (const auto &[surface, count] : releases)
+        EXPECT_EQ(count, 1) << surface;
+}

@@ -1,0 +1,180 @@
+#include "display_test_support.h"
+#include "foundation/qim_resourcedirs.h"
+#include "frame/qim_application.h"
+#include "frame/qim_graphics_card.h"
+#include "frame/qim_surface_image.h"
+#include "frame/qim_world.h"
+#include "platform/qim_fs.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+
+using namespace qim::platform;
+
+namespace {
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = MakeTestWindow(800, 600);
+        ASSERT_TRUE(window);
+        calls = &StartRecordingDisplay();
+        world = std::make_unique<CWorld>(window.get());
+        ASSERT_TRUE(world->GetDevice()->IsCreated());
+        world->SetMode(2);
+        std::filesystem::create_directories(app.Dir().Path("images"));
+        WriteBmp(app.Dir().Path("images/red.bmp"), CImage(8, 8, 0xFFFF0000));
+        WriteBmp(app.Dir().Path("images/blue.bmp"), CImage(8, 8, 0xFF0000FF));
+        ClearPathCache();
+    }
+    void TearDown() override
+    {
+        world.reset();
+        StopDirect3D();
+    }
+
+    // Surfaces created so far and how often each was released.
+    std::map<std::string, int> SurfaceReleases() const
+    {
+        std::map<std::string, int> releases;
+        const std::regex created("-> (surf#[0-9]+)$"), released("^(surf#[0-9]+)\\.Release$");
+        for (const std::string &call : calls->Calls()) {
+            std::smatch m;
+            if (std::regex_search(call, m, created))
+                releases.emplace(m[1], 0);
+            else if (std::regex_match(call, m, released))
+                ++releases[m[1]];
+        }
+        return releases;
+    }
+
+    ScratchApplication app;
+    std::unique_ptr<CNativeWindow> window;
+    CCallLog *calls = nullptr;
+    std::unique_ptr<CWorld> world;
+};
+
+} // namespace
+
+TEST_F(WorldTest, EveryBackgroundImageIsDestroyedExactlyOnce)
+{
+    world->SetBackgroundFile("red.bmp");
+    CSurfaceImage *first = world->GetBackgroundImage();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(world->OwnsBackground());
+    world->SetBackgroundFile("BLUE.BMP"); // the first, loaded by the world, goes
+    EXPECT_NE(world->GetBackgroundImage(), first);
+
+    auto given = std::make_unique<CSurfaceImage>(world.get(), world->GetImagePath("red.bmp"));
+    world->SetBackgroundImage(given.get()); // the world's own goes, the given one stays its giver's
+    EXPECT_FALSE(world->OwnsBackground());
+    world->ClearBackground();
+    EXPECT_EQ(world->GetBackgroundImage(), nullptr);
+    world->SetBackgroundImage(given.get());
+    world->SetBackgroundImage(nullptr);
+    EXPECT_NE(given->GetSurface(), nullptr); // still alive, still usable
+    given.reset();
+
+    world->SetBackgroundFile("red.bmp");
+    world.reset(); // the world's own image goes with it
+    const auto releases = SurfaceReleases();
+    EXPECT_EQ(releases.size(), 4u);
+    for (const auto &[surface, count] : releases)
+        EXPECT_EQ(count, 1) << surface;
+}
+
+TEST_F(WorldTest, BeginFrameClearsOrCopiesTheBackgroundThenSetsTheStates)
+{
+    const std::vector<std::string> states = {
+        "SetRenderState(ZEnable, 1)",       "SetRenderState(ZFunc, 2)",
+        "SetRenderState(Lighting, 0)",      "SetRenderState(Ambient, 16777215)",
+        "SetRenderState(ShadeMode, 2)",     "SetRenderState(FogEnable, 0)",
+    };
+    auto frame = [&] {
+        calls->Clear();
+        world->BeginFrame();
+        world->EndFrame();
+        return calls->Calls();
+    };
+
+    world->SetBackgroundColor(0x00123456);
+    std::vector<std::string> expected = {"Clear(3, 0x00123456, 1, 0)", "BeginScene"};
+    expected.insert(expected.end(), states.begin(), states.end());
+    expected.insert(expected.end(), {"EndScene", "Present"});
+    EXPECT_EQ(frame(), expected);
+
+    world->SetBackgroundFile("red.bmp");
+    std::vector<std::string> withImage = frame();
+    ASSERT_GE(withImage.size(), 3u);
+    EXPECT_EQ(withImage[0], "GetRenderTarget(0)");
+    EXPECT_EQ(withImage[1].rfind("UpdateSurface(", 0), 0u) << withImage[1];
+    EXPECT_EQ(withImage[2], "Clear(2, 0x00000000, 1, 0)");
+
+    // White flash frames: a white clear and nothing else before the end of the frame.
+    world->SetFlash();
+    EXPECT_TRUE(world->IsFlashPhase());
+    EXPECT_EQ(frame(), (std::vector<std::string>{"Clear(3, 0x00FFFFFF, 1, 0)", "BeginScene", "EndScene", "Present"}));
+    world->RemoveFlash();
+    EXPECT_EQ(frame().size(), withImage.size());
+}
+
+TEST_F(WorldTest, LostDeviceAtPresentIsHandled)
+{
+    calls->FailNext("Present", Result::DeviceLost);
+    calls->FailNext("TestCooperativeLevel", Result::DeviceNotReset);
+    calls->Clear();
+    world->EndFrame();
+    const auto resets = calls->CallsStartingWith("Reset(");
+    EXPECT_EQ(resets.size(), 1u);
+}
+
+TEST_F(WorldTest, ResolvesPathsByModeAndKind)
+{
+    const std::string images = GetResourceDirs()->GetDirectory(kResImage);
+    EXPECT_EQ(world->ResolvePath("sub\\Pic.jpg", kResImage, true), UpperCasePath(images + "Pic.jpg"));
+    EXPECT_EQ(world->ResolvePath("sub\\Pic.jpg", kResImage, false), UpperCasePath(images + "sub\\Pic.jpg"));
+    EXPECT_EQ(world->ResolvePath("a.lws", kResScene, true), UpperCasePath(GetResourceDirs()->GetDirectory(kResScene) + "a.lws"));
+    EXPECT_EQ(world->ResolvePath("x.dat", 99, true), UpperCasePath(GetBaseDirectory() + "x.dat"));
+    EXPECT_EQ(world->ResolvePathWithFallback("objects\\box", "textures", "wood.bmp", kResTexture, true),
+              UpperCasePath(images + "wood.bmp"));
+
+    world->SetMode(3);
+    EXPECT_EQ(world->ResolvePath("c:/data/Pic.jpg", kResImage, true), "C:\\DATA\\PIC.JPG");
+    const std::string dir = app.Dir().Path("images");
+    EXPECT_EQ(world->ResolvePathWithFallback(dir, "c:\\fallback", "red.bmp", kResTexture, true), UpperCasePath(dir + "\\red.bmp"));
+    EXPECT_EQ(world->ResolvePathWithFallback(dir, "c:\\fallback", "none.bmp", kResTexture, true), "C:\\FALLBACK\\NONE.BMP");
+}
+
+TEST_F(WorldTest, WindowedWorldSharesTexturesFullScreenLoadsEachAnew)
+{
+    WriteBmp(app.Dir().Path("images/wall.bmp"), CImage(8, 8, 0xFF808080));
+    ClearPathCache();
+    CTexture *a = world->LoadTexture("wall.bmp", true);
+    EXPECT_EQ(world->LoadTexture("WALL.BMP", true), a);
+
+    world.reset();
+    world = std::make_unique<CWorld>(window.get(), 800, 600, 16);
+    ASSERT_TRUE(world->GetDevice()->IsCreated());
+    world->SetMode(2);
+    CTexture *b = world->LoadTexture("wall.bmp", true);
+    CTexture *c = world->LoadTexture("wall.bmp", true);
+    EXPECT_NE(b, c);
+    calls->Clear();
+    world.reset(); // both go with the world
+    EXPECT_EQ(calls->CallsStartingWith("tex#").size(), 2u);
+}
+
+TEST_F(WorldTest, LoaderCreatesImagesFromTheImagesDirectory)
+{
+    std::unique_ptr<CSurfaceImage> image(world->GetLoader()->CreateImage("sub\\blue.bmp"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->GetSurface(), nullptr);
+    MessageCapture messages;
+    std::unique_ptr<CSurfaceImage> missing(world->GetLoader()->CreateImage("none.bmp"));
+    EXPECT_EQ(messages.messages.size(), 1u);
+}
