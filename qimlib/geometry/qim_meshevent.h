@@ -24,6 +24,8 @@ public:
     void AddFrameIndex(int32_t index) { indices_.push_back(index); }
     int32_t GetFrameIndex(int i) const;
     int GetFrameIndexCount() const { return int(indices_.size()); }
+    // Appends a frame for the next entry of the index list (the reader's linking).
+    void LinkFrame(CMeshFrame *frame) { frames_.push_back(frame); }
     // Removes entry i of the index list (a frame that does not exist).
     void RemoveFrameIndex(int i);
     // The number of linked frames.
