@@ -7,6 +7,8 @@
 #include "frame/qim_observer_keys.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_textures_manager.h"
+#include "geometry/qim_animframes.h"
+#include "geometry/qim_generators.h"
 #include "platform/qim_clock.h"
 #include "platform/qim_cursor.h"
 #include "platform/qim_fs.h"
@@ -36,6 +38,9 @@ void CWorld::Construct()
     observer_ = std::make_unique<CCamera>(this);
     observer_->SetDrawsOwnMesh(1);
     observer_->SetActive(0);
+    // Full screen shows where the observer stands.
+    if (fullScreen_)
+        observer_->SetMesh(CreateNullMesh(this, 0.3f, 0.3f, 0.3f, 0xFFFFFFFFu).release());
     observer_->SetName("QIM_OBSERVER");
     camera_ = std::make_unique<CCamera>(this);
     camera_->SetDrawsOwnMesh(0);

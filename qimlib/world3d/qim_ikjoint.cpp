@@ -1,6 +1,8 @@
 #include "world3d/qim_ikjoint.h"
 
 #include "foundation/qim_assert.h"
+#include "geometry/qim_animframes.h"
+#include "geometry/qim_generators.h"
 
 CVector3 CIKJoint::GetJointOffset() const
 {
@@ -20,5 +22,5 @@ CVector3 CIKJoint::GetTip() const { return GetPosition() + CMatrix::RotationOf(G
 void CIKJoint::AttachMarker()
 {
     QIM_ASSERT(!HasMesh());
-    // The generated joint marker joins with the mesh generators.
+    SetMesh(CreateIKJointMesh(GetWorld(), *this, 0xFFFFFFFFu).release());
 }

@@ -164,3 +164,14 @@ TEST(IKChain, OwnedRootAndEffectorGoWithTheChain)
     chain->SetRoot(new CIKJoint(&world, JOINT_AXIS_Z)); // replaces and deletes the first root
     chain.reset();                                      // the sanitizers report a leak or a double delete
 }
+
+TEST(Bone, JointMarkerIsItsOwnedMesh)
+{
+    CFrameWorld world;
+    CIKJoint joint(&world, JOINT_AXIS_Y);
+    joint.SetRestLength(2);
+    joint.AttachMarker();
+    ASSERT_TRUE(joint.HasMesh());
+    EXPECT_TRUE(joint.OwnsMesh());
+    EXPECT_EQ(joint.GetMesh()->GetName(), "IKJOINT");
+}

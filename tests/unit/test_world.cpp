@@ -296,3 +296,21 @@ TEST_F(WorldTest, ObserverKeysSetTheObserversMotionInCameraModes)
     world->Update();
     EXPECT_EQ(observer->GetPosition(), before);
 }
+
+TEST(FullScreenWorld, ObserverCarriesAMarker)
+{
+    ScratchApplication app;
+    auto window = MakeTestWindow(800, 600);
+    ASSERT_TRUE(window);
+    RecordingAdapter adapter = DefaultRecordingAdapter();
+    adapter.modes = {{800, 600, 75, Format::R5G6B5}};
+    StartRecordingDisplay({adapter});
+    {
+        CWorld world(window.get(), 800, 600, 16);
+        ASSERT_TRUE(world.GetObserver()->HasMesh());
+        EXPECT_EQ(world.GetObserver()->GetMesh()->GetName(), "NULL");
+        CWorld windowed(window.get());
+        EXPECT_FALSE(windowed.GetObserver()->HasMesh());
+    }
+    StopDirect3D();
+}
