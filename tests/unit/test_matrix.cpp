@@ -26,7 +26,6 @@ TEST(Matrix, ElementaryRotationsAreLeftHanded)
 
 TEST(Matrix, YawPitchRollAppliesRollThenPitchThenYaw)
 {
-    // +x rolled onto +y, pitched stays +y... pick vectors where the order shows.
     const CMatrix r = CMatrix::RotationYawPitchRoll(kHalfPi, kHalfPi, 0);
     // Pitch first turns +y onto +z, then yaw turns +z onto +x.
     ExpectNear(r.TransformNormal({0, 1, 0}), {1, 0, 0});
