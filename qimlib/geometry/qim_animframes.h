@@ -61,6 +61,14 @@ public:
     void Interpolate(CMeshFrame *a, CMeshFrame *b, float t);
     void Interpolate(int a, int b, float t);
 
+    // Two option bytes, kept for programs built on the engine; nothing here reads them.
+    uint8_t GetFlag(int i) const { return i == 0 || i == 1 ? flags_[i] : 0; }
+    void SetFlag(int i, uint8_t value)
+    {
+        if (i == 0 || i == 1)
+            flags_[i] = value;
+    }
+
     // Animation state.
     float GetElapsed() const { return elapsed_; }
     void SetElapsed(float seconds) { elapsed_ = seconds; }
