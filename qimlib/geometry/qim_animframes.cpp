@@ -423,9 +423,11 @@ const CPolygonSet *CAnimFrames::GetPolygonList(int index) const
     return currentFrame_ ? currentFrame_->GetPolygonList(index) : nullptr;
 }
 
-std::unique_ptr<CAnimFrames> ReadAnimFrames(CWorldBase *world, std::FILE *file)
+std::unique_ptr<CAnimFrames> ReadAnimFrames(CWorldBase *world, std::FILE *file, bool *complete)
 {
     auto frames = std::make_unique<CAnimFrames>(world);
+    if (complete)
+        *complete = false;
     if (!file)
         return frames;
     CBinaryReader in(file);
@@ -454,6 +456,8 @@ std::unique_ptr<CAnimFrames> ReadAnimFrames(CWorldBase *world, std::FILE *file)
         else
             frames->AddMotion(std::move(motion));
     }
+    if (complete)
+        *complete = whole;
     // Link the events; entries naming frames that were not read are dropped.
     for (int e = 0; e < frames->GetEventsCount(); ++e) {
         CMeshEvent *event = frames->GetEvent(e);

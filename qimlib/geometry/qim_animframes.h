@@ -61,6 +61,14 @@ public:
     void Interpolate(CMeshFrame *a, CMeshFrame *b, float t);
     void Interpolate(int a, int b, float t);
 
+    // Two option bytes, kept for programs built on the engine; nothing here reads them.
+    uint8_t GetFlag(int i) const { return i == 0 || i == 1 ? flags_[i] : 0; }
+    void SetFlag(int i, uint8_t value)
+    {
+        if (i == 0 || i == 1)
+            flags_[i] = value;
+    }
+
     // Animation state.
     float GetElapsed() const { return elapsed_; }
     void SetElapsed(float seconds) { elapsed_ = seconds; }
@@ -120,8 +128,9 @@ private:
 // Reads a frame-set file. A file that cannot be opened gives an empty frame set; a file cut
 // short keeps what was read whole; event entries naming frames that were not read are dropped.
 std::unique_ptr<CAnimFrames> LoadAnimFramesFile(CWorldBase *world, const std::string &path);
-// The same from an open file, from its current position.
-std::unique_ptr<CAnimFrames> ReadAnimFrames(CWorldBase *world, std::FILE *file);
+// The same from an open file, from its current position; `complete` tells whether every part the
+// counts announced was read.
+std::unique_ptr<CAnimFrames> ReadAnimFrames(CWorldBase *world, std::FILE *file, bool *complete = nullptr);
 // False when the file cannot be written or a count does not fit its 16 bits (nothing is written then).
 bool SaveAnimFramesFile(CAnimFrames &frames, const std::string &path);
 bool WriteAnimFrames(CAnimFrames &frames, std::FILE *file);

@@ -3,6 +3,7 @@
 #include "foundation/qim_assert.h"
 #include "geometry/qim_binary_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace qim::platform;
@@ -152,14 +153,23 @@ void CIBuffer::DrawPointList()
         vertices->DrawPointList();
 }
 
+int32_t CIBuffer::DrawnPrimitiveCount(uint8_t type) const
+{
+    CVBuffer *vertices = vertexBuffer_.Get();
+    if (!vertices || !vertices->IsUsable())
+        return 0;
+    if (type == PRIMITIVE_POINT_LIST || type > PRIMITIVE_TRIANGLE_STRIP)
+        return vertices->DrawnPrimitiveCount(PRIMITIVE_POINT_LIST);
+    const int32_t count = PrimitiveCountFor(type, indexCount_ - start_);
+    return primitiveCount_ < count ? std::max(primitiveCount_, 0) : count;
+}
+
 void CIBuffer::DrawCapped(uint8_t type)
 {
     CVBuffer *vertices = vertexBuffer_.Get();
     if (!vertices || !vertices->IsUsable() || vertices->IsLocked() || locked_)
         return;
-    int32_t count = PrimitiveCountFor(type, indexCount_ - start_);
-    if (primitiveCount_ < count)
-        count = primitiveCount_;
+    const int32_t count = DrawnPrimitiveCount(type);
     if (count > 0)
         DrawIndexed(DevicePrimitiveOf(type), count);
 }

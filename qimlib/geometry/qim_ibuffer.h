@@ -48,6 +48,8 @@ public:
     int32_t GetTotalPrimitiveCount() const { return totalPrimitiveCount_; }
     bool IsLocked() const { return locked_ != nullptr; }
     uint8_t *GetLockedData() const { return locked_; }
+    // Primitives a draw as `type` gives (points draw the vertex buffer's own).
+    int32_t DrawnPrimitiveCount(uint8_t type) const;
 
     // Index access while locked.
     uint32_t GetIndex(int32_t position) const;

@@ -40,9 +40,15 @@ void CMeshFrame::Dump(CLog *log)
     log->WriteLine("Vertex buffers no = %d", GetVertexBuffersCount());
     log->WriteLine("Subsets no = %d", GetSubsetsCount());
     for (int i = 0; i < GetSubsetsCount(); ++i) {
+        const CSubset &subset = *subsets_[size_t(i)];
         log->Write("Subset %d]", i);
         log->BeginBlock();
-        subsets_[size_t(i)]->Dump(log);
+        log->WriteLine("Vertices = %d", subset.GetVertexCount());
+        log->WriteLine("Primitive type = %d", subset.GetPrimitiveType());
+        log->WriteLine("Primitives = %d", subset.GetDrawnPrimitiveCount());
+        log->WriteLine("Indexed = %s", subset.GetIndexBuffer() ? "yes" : "no");
+        log->WriteLine("Draw mode = %d", subset.GetDrawMode());
+        subset.Dump(log);
         log->EndBlock();
     }
 }

@@ -147,6 +147,13 @@ int32_t CSubset::GetPrimitiveCount() const
     return vertexBuffer_ ? vertexBuffer_->GetPrimitiveCount() : 0;
 }
 
+int32_t CSubset::GetDrawnPrimitiveCount() const
+{
+    if (CIBuffer *indices = indexBuffer_.Get())
+        return indices->DrawnPrimitiveCount(primitiveType_);
+    return vertexBuffer_ ? vertexBuffer_->DrawnPrimitiveCount(primitiveType_) : 0;
+}
+
 int32_t CSubset::GetVertexCount() const
 {
     CVBuffer *vertices = GetDrawnVertices();

@@ -89,6 +89,8 @@ public:
     // Locks the drawn vertices for the read unless they are locked already.
     CVector3 GetVertexPosition(int32_t index) const;
     int32_t GetPrimitiveCount() const;
+    // Primitives a draw of the subset gives with its own primitive type.
+    int32_t GetDrawnPrimitiveCount() const;
     int32_t GetVertexCount() const;
 
     // Record: modes, buffer index, z-write, material, index buffer (see the frame record); the

@@ -5,6 +5,7 @@
 #include "geometry/qim_binary_stream.h"
 #include "platform/qim_memory_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace qim::platform;
@@ -145,15 +146,21 @@ void CVBuffer::DrawTriangleList() { DrawCapped(PRIMITIVE_TRIANGLE_LIST); }
 void CVBuffer::DrawTriangleStrip() { DrawCapped(PRIMITIVE_TRIANGLE_STRIP); }
 void CVBuffer::DrawTriangleFan() { DrawCapped(PRIMITIVE_TRIANGLE_FAN); }
 
+int32_t CVBuffer::DrawnPrimitiveCount(uint8_t type) const
+{
+    if (!usable_)
+        return 0;
+    // The drawn count may have been set by hand or computed for another type: never draw
+    // beyond the vertices the buffer holds.
+    const int32_t count = PrimitiveCountFor(type, vertexCount_ - start_);
+    return primitiveCount_ < count ? std::max(primitiveCount_, 0) : count;
+}
+
 void CVBuffer::DrawCapped(uint8_t type)
 {
     if (!usable_ || locked_)
         return;
-    // The drawn count may have been set by hand or computed for another type: never draw
-    // beyond the vertices the buffer holds.
-    int32_t count = PrimitiveCountFor(type, vertexCount_ - start_);
-    if (primitiveCount_ < count)
-        count = primitiveCount_;
+    const int32_t count = DrawnPrimitiveCount(type);
     if (count > 0)
         DrawPrimitives(DevicePrimitiveOf(type), count);
 }

@@ -56,6 +56,8 @@ public:
     int32_t GetTotalPrimitiveCount() const { return totalPrimitiveCount_; }
     bool IsLocked() const { return locked_ != nullptr; }
     uint8_t *GetLockedData() const { return locked_; }
+    // Primitives a draw as `type` gives: never more than the vertices from the start hold.
+    int32_t DrawnPrimitiveCount(uint8_t type) const;
 
     // Links of vertices to skeleton joints, present when the buffer was made with them.
     bool HasLinks() const { return links_ != nullptr; }
