@@ -4,6 +4,7 @@
 #include "frame/qim_surface_image.h"
 #include "frame/qim_window.h"
 #include "frame/qim_world.h"
+#include "presentation/qim_scene.h"
 
 namespace {
 
@@ -60,7 +61,12 @@ void CDemoScene::OnTimer(uintptr_t id)
         CWorld *world = GetWorld();
         if (step.picture >= 0 && world && pictures_[size_t(step.picture)])
             world->SetBackgroundImage(pictures_[size_t(step.picture)].get());
-        // step.scene3d: the scene's 3D scene of that index becomes current once scenes hold 3D scenes.
+        // A scene file with fewer 3D scenes than the steps name skips the switch.
+        CScenesManager &scenes = GetScenes3D();
+        if (step.scene3d >= 0 && step.scene3d < scenes.GetCount()) {
+            scenes.SetCurrent(scenes.GetAt(step.scene3d));
+            scenes.GetCurrent()->Activate();
+        }
     }
     ++step_;
 }

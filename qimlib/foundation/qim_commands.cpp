@@ -2,8 +2,11 @@
 #include "foundation/qim_method.h"
 
 #include "frame/qim_application.h"
+#include "frame/qim_log.h"
 #include "frame/qim_world.h"
 #include "platform/qim_cursor.h"
+#include "presentation/qim_appscene.h"
+#include "presentation/qim_scene.h"
 
 #include <cstdlib>
 
@@ -55,6 +58,39 @@ void ExecuteAppCommand(const CMethodCall &call)
     }
 }
 
+// A log file a script may write: a relative path that stays below the working directory.
+bool IsSafeLogPath(const std::string &path)
+{
+    if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = path.find_first_of("/\\", start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..")
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
+void ExecuteSceneCommand(CScenesManager &scenes, CScene &scene, const CString &command, const CString *param)
+{
+    if (command == "PLAY") {
+        scenes.SetCurrent(&scene);
+        scene.Activate();
+    } else if (command == "PLAYLOOP") {
+        // Recognised; it plays nothing.
+    } else if (command == "TOLOG") {
+        if (!param || !IsSafeLogPath(param->Str()))
+            return;
+        CLog log(*param);
+        scene.Dump(&log);
+    }
+}
+
 } // namespace
 
 void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
@@ -63,6 +99,10 @@ void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
         ExecuteAppCommand(call);
         return;
     }
-    // Any other object names a 3D scene of the owner; those commands join with the 3D scenes.
-    (void)owner;
+    // Any other object names a 3D scene of the owner.
+    if (!owner)
+        return;
+    CScenesManager &scenes = owner->GetScenes3D();
+    if (CScene *scene = scenes.FindByName(call.object))
+        ExecuteSceneCommand(scenes, *scene, call.method, FirstParam(call));
 }

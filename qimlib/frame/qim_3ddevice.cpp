@@ -175,6 +175,43 @@ bool C3DDevice::SetRenderState(RenderState state, uint32_t value)
     return device_ && Succeeded(device_->SetRenderState(state, value));
 }
 
+bool C3DDevice::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value)
+{
+    return device_ && Succeeded(device_->SetSamplerState(sampler, state, value));
+}
+
+bool C3DDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value)
+{
+    return device_ && Succeeded(device_->SetTextureStageState(stage, state, value));
+}
+
+bool C3DDevice::SetTexture(uint32_t stage, CDeviceTexture *texture)
+{
+    return device_ && Succeeded(device_->SetTexture(stage, texture));
+}
+
+bool C3DDevice::SetTransform(TransformState state, const Matrix &matrix)
+{
+    return device_ && Succeeded(device_->SetTransform(state, matrix));
+}
+
+bool C3DDevice::GetTransform(TransformState state, Matrix &out)
+{
+    return device_ && Succeeded(device_->GetTransform(state, out));
+}
+
+bool C3DDevice::SetLight(uint32_t index, const Light &light)
+{
+    return device_ && Succeeded(device_->SetLight(index, light));
+}
+
+bool C3DDevice::LightEnable(uint32_t index, bool enable)
+{
+    return device_ && Succeeded(device_->LightEnable(index, enable));
+}
+
+bool C3DDevice::SetMaterial(const Material &material) { return device_ && Succeeded(device_->SetMaterial(material)); }
+
 bool C3DDevice::CopyToBackBuffer(CSurfaceImage *image)
 {
     if (!device_)

@@ -38,6 +38,16 @@ public:
     bool ClearColor(uint8_t r, uint8_t g, uint8_t b);
     bool Clear(uint32_t color, float depth);
     bool SetRenderState(qim::platform::RenderState state, uint32_t value);
+
+    // The 3D pipeline's state; each fails when there is no device.
+    bool SetSamplerState(uint32_t sampler, qim::platform::SamplerState state, uint32_t value);
+    bool SetTextureStageState(uint32_t stage, qim::platform::TextureStageState state, uint32_t value);
+    bool SetTexture(uint32_t stage, qim::platform::CDeviceTexture *texture);
+    bool SetTransform(qim::platform::TransformState state, const qim::platform::Matrix &matrix);
+    bool GetTransform(qim::platform::TransformState state, qim::platform::Matrix &out);
+    bool SetLight(uint32_t index, const qim::platform::Light &light);
+    bool LightEnable(uint32_t index, bool enable);
+    bool SetMaterial(const qim::platform::Material &material);
     // Copies the image onto the back buffer at 0,0; without a copy the back buffer is cleared to black.
     bool CopyToBackBuffer(CSurfaceImage *image);
 

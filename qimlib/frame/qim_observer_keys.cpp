@@ -1,5 +1,7 @@
 #include "frame/qim_observer_keys.h"
 
+#include "world3d/qim_camera.h"
+
 namespace {
 
 ObserverKeyAction Move(bool down, float x, float y, float z)
@@ -66,5 +68,22 @@ ObserverKeyAction ObserverKeyFor(uint32_t key, bool down)
         return Zoom(down, -0.5f);
     default:
         return {};
+    }
+}
+
+void ApplyObserverKey(CCamera &observer, const ObserverKeyAction &action)
+{
+    switch (action.kind) {
+    case ObserverKeyAction::Kind::Velocity:
+        observer.SetVelocity(CMatrix::RotationOf(observer.GetRotation()).TransformNormal(action.vector));
+        break;
+    case ObserverKeyAction::Kind::AngularVelocity:
+        observer.SetAngularVelocity(action.vector);
+        break;
+    case ObserverKeyAction::Kind::FieldOfView:
+        observer.SetFieldOfView(observer.GetFieldOfView() + action.fovChange);
+        break;
+    case ObserverKeyAction::Kind::None:
+        break;
     }
 }

@@ -19,3 +19,7 @@ constexpr float kObserverSpeed = 3.0f;
 constexpr float kObserverTurnSpeed = 1.5707964f;
 
 ObserverKeyAction ObserverKeyFor(uint32_t key, bool down);
+
+class CCamera;
+// Sets the observer's velocity (turned into its own axes), angular velocity or field of view.
+void ApplyObserverKey(CCamera &observer, const ObserverKeyAction &action);

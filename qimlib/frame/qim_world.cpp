@@ -7,6 +7,8 @@
 #include "frame/qim_observer_keys.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_textures_manager.h"
+#include "geometry/qim_animframes.h"
+#include "geometry/qim_generators.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_sound.h"
@@ -17,6 +19,8 @@
 #include "platform/qim_cursor.h"
 #include "platform/qim_fs.h"
 #include "platform/qim_window_sdl.h"
+#include "presentation/qim_scene.h"
+#include "world3d/qim_camera.h"
 
 using namespace qim::platform;
 
@@ -37,7 +41,19 @@ void CWorld::Construct()
     // Windowed, textures are shared by name; full screen, every request loads its own. Both
     // managers destroy what they hold, so no texture outlives the world.
     textures_ = std::make_unique<CTexturesManager>(fullScreen_, true);
-    // The observer, the camera and the world's own 3D scene join here with the 3D world.
+    observer_ = std::make_unique<CCamera>(this);
+    observer_->SetDrawsOwnMesh(1);
+    observer_->SetActive(0);
+    // Full screen shows where the observer stands.
+    if (fullScreen_)
+        observer_->SetMesh(CreateNullMesh(this, 0.3f, 0.3f, 0.3f, 0xFFFFFFFFu).release());
+    observer_->SetName("QIM_OBSERVER");
+    camera_ = std::make_unique<CCamera>(this);
+    camera_->SetDrawsOwnMesh(0);
+    camera_->SetActive(1);
+    camera_->SetName("QIM_CAMERA");
+    scene3d_ = new CScene(this);
+    ownsScene3d_ = true;
     loader_ = std::make_unique<CResourceLoader>(this);
     buttons_ = std::make_unique<CButtonsManager>();
 }
@@ -47,10 +63,17 @@ CWorld::~CWorld()
     buttons_.reset();
     textures_.reset();
     loader_.reset();
+    camera_.reset();
+    observer_.reset();
     if (backgroundOwned_)
         delete background_;
     background_ = nullptr;
     device_.reset();
+    // Out of the slot first: a scene that goes checks whether it is the world's.
+    CScene *scene = scene3d_;
+    scene3d_ = nullptr;
+    if (ownsScene3d_)
+        delete scene;
 }
 
 int CWorld::GetWindowWidth() const { return window_ ? window_->Width() : 0; }
@@ -60,7 +83,16 @@ void CWorld::FrameClock() { clock_.Tick(float(TimeMs()) * 0.001f); }
 
 void CWorld::Update()
 {
-    // The camera in use, the 3D scene and the mouse navigator update here as they join.
+    if (scene3d_) {
+        if (scene3d_->GetCamerasCount() > 0)
+            scene3d_->GetCamera(0)->Update();
+        else
+            camera_->Update();
+        scene3d_->Update();
+    } else {
+        camera_->Update();
+    }
+    // The mouse navigator joins here.
     buttons_->Update();
 }
 
@@ -84,8 +116,33 @@ void CWorld::BeginFrame()
     device_->SetRenderState(RenderState::Ambient, 0x00FFFFFF);
     device_->SetRenderState(RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud));
     device_->SetRenderState(RenderState::FogEnable, 0);
-    // The camera's view and the 3D scene's pass join here with the 3D world.
+    if (scene3d_) {
+        if (scene3d_->GetCamerasCount() > 0)
+            scene3d_->GetCamera(0)->Render();
+        else
+            camera_->Render();
+        scene3d_->Render();
+    } else {
+        camera_->Render();
+    }
 }
+
+void CWorld::SetScene3D(CScene *scene)
+{
+    if (scene == scene3d_)
+        return;
+    CScene *previous = scene3d_;
+    const bool owned = ownsScene3d_;
+    scene3d_ = scene;
+    ownsScene3d_ = false;
+    if (owned)
+        delete previous;
+}
+
+void CWorld::SetObserverPosition(const CVector3 &position) { observer_->SetPosition(position); }
+void CWorld::SetObserverRotation(const CVector3 &rotation) { observer_->SetRotation(rotation); }
+CVector3 CWorld::GetObserverPosition() const { return observer_->GetPosition(); }
+CVector3 CWorld::GetObserverRotation() const { return observer_->GetRotation(); }
 
 void CWorld::EndFrame()
 {
@@ -114,15 +171,14 @@ void CWorld::OnKeyDown(uint32_t key)
 {
     if (cameraMode_ != 1 && cameraMode_ != 2)
         return;
-    // The observer (a camera of the 3D world) takes the action once it exists.
-    (void)ObserverKeyFor(key, true);
+    ApplyObserverKey(*observer_, ObserverKeyFor(key, true));
 }
 
 void CWorld::OnKeyUp(uint32_t key)
 {
     if (cameraMode_ != 1 && cameraMode_ != 2)
         return;
-    (void)ObserverKeyFor(key, false);
+    ApplyObserverKey(*observer_, ObserverKeyFor(key, false));
 }
 
 void CWorld::SetCameraMode(uint8_t mode)

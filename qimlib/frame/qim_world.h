@@ -13,8 +13,10 @@
 
 class C3DDevice;
 class CButtonsManager;
+class CCamera;
 class CMusic;
 class CResourceLoader;
+class CScene;
 class CSound;
 class CSprite;
 class CSurfaceImage;
@@ -86,10 +88,19 @@ public:
     uint8_t GetCameraMode() const { return cameraMode_; }
 
     // The observer's place, read from and saved to the configuration.
-    void SetObserverPosition(const CVector3 &position) { observerPosition_ = position; }
-    void SetObserverRotation(const CVector3 &rotation) { observerRotation_ = rotation; }
-    CVector3 GetObserverPosition() const { return observerPosition_; }
-    CVector3 GetObserverRotation() const { return observerRotation_; }
+    void SetObserverPosition(const CVector3 &position);
+    void SetObserverRotation(const CVector3 &rotation);
+    CVector3 GetObserverPosition() const;
+    CVector3 GetObserverRotation() const;
+
+    // The 3D scene that is updated and drawn: the world's own empty one until another is set.
+    // A scene set here stays its owner's.
+    void SetScene3D(CScene *scene) override;
+    CScene *GetScene3D() const override { return scene3d_; }
+    // Gives the view when the 3D scene has no camera of its own.
+    CCamera *GetCamera() const { return camera_.get(); }
+    // Placed by the observer keys and saved in the configuration; it never gives the view.
+    CCamera *GetObserver() const { return observer_.get(); }
 
     // Access.
     C3DDevice *GetDevice() override { return device_.get(); }
@@ -130,8 +141,10 @@ private:
     bool backgroundOwned_ = false;
     uint32_t backgroundColor_ = 0;
     CSurfaceImage *background_ = nullptr;
-    CVector3 observerPosition_;
-    CVector3 observerRotation_;
+    std::unique_ptr<CCamera> observer_;
+    std::unique_ptr<CCamera> camera_;
+    CScene *scene3d_ = nullptr;
+    bool ownsScene3d_ = false;
 };
 
 // Creates what scripts and scenes load through the world; the caller owns every result.

@@ -1,7 +1,8 @@
 #pragma once
-// CWorldBase: what textures, surface images and sprites need from the world that creates them.
+// CWorldBase: what textures, surface images, sprites and 3D items need from the world that creates them.
 
 class C3DDevice;
+class CScene;
 class CTexturesManager;
 
 class CWorldBase {
@@ -14,4 +15,7 @@ public:
     virtual int GetWindowHeight() const = 0;
     // Seconds since the previous frame (what 2D animations advance by); 0 without a frame clock.
     virtual float GetFrameDelta() const { return 0.0f; }
+    // The 3D scene that the world updates and draws from now on (not owned; null for none).
+    virtual void SetScene3D(CScene *scene) { (void)scene; }
+    virtual CScene *GetScene3D() const { return nullptr; }
 };

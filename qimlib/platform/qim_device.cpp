@@ -43,6 +43,7 @@ const char *RenderStateName(RenderState state)
         "ZEnable", "FillMode", "ShadeMode", "ZWriteEnable", "AlphaTestEnable", "SrcBlend", "DestBlend",
         "CullMode", "ZFunc", "AlphaRef", "AlphaFunc", "AlphaBlendEnable", "FogEnable", "SpecularEnable",
         "Lighting", "Ambient", "DepthBias", "PointSpriteEnable", "PointScaleEnable", "PointSize",
+        "PointSizeMin", "PointScaleA", "PointScaleB", "PointScaleC",
     };
     static_assert(sizeof names / sizeof names[0] == size_t(RenderState::Count));
     const auto index = size_t(state);
@@ -64,6 +65,60 @@ const char *TextureStageStateName(TextureStageState state)
     static_assert(sizeof names / sizeof names[0] == size_t(TextureStageState::Count));
     const auto index = size_t(state);
     return index < size_t(TextureStageState::Count) ? names[index] : "?";
+}
+
+const char *TransformStateName(TransformState state)
+{
+    switch (state) {
+    case TransformState::World: return "World";
+    case TransformState::View: return "View";
+    case TransformState::Projection: return "Projection";
+    }
+    return "?";
+}
+
+const char *PrimitiveTypeName(PrimitiveType type)
+{
+    switch (type) {
+    case PrimitiveType::PointList: return "PointList";
+    case PrimitiveType::LineList: return "LineList";
+    case PrimitiveType::LineStrip: return "LineStrip";
+    case PrimitiveType::TriangleList: return "TriangleList";
+    case PrimitiveType::TriangleStrip: return "TriangleStrip";
+    case PrimitiveType::TriangleFan: return "TriangleFan";
+    }
+    return "?";
+}
+
+uint32_t VertexCountOf(PrimitiveType type, uint32_t primitives)
+{
+    switch (type) {
+    case PrimitiveType::PointList: return primitives;
+    case PrimitiveType::LineList: return primitives * 2;
+    case PrimitiveType::LineStrip: return primitives + 1;
+    case PrimitiveType::TriangleList: return primitives * 3;
+    case PrimitiveType::TriangleStrip:
+    case PrimitiveType::TriangleFan: return primitives + 2;
+    }
+    return 0;
+}
+
+uint32_t VertexSize(uint32_t format)
+{
+    uint32_t size = 0;
+    if (format & fvf::kXyzRhw)
+        size = 16;
+    else if (format & fvf::kXyz)
+        size = 12;
+    else
+        return 0;
+    if (format & fvf::kNormal)
+        size += 12;
+    if (format & fvf::kDiffuse)
+        size += 4;
+    if (format & fvf::kSpecular)
+        size += 4;
+    return size + ((format >> 8) & 0xF) * 8;
 }
 
 } // namespace qim::platform

@@ -221,13 +221,17 @@ enum class RenderState : uint32_t {
     PointSpriteEnable,
     PointScaleEnable,
     PointSize,
+    PointSizeMin,
+    PointScaleA,
+    PointScaleB,
+    PointScaleC,
     Count
 };
 const char *RenderStateName(RenderState state);
 
 // Values of the render states that take a choice; the numbers are the ones stored in records.
 enum class FillMode : uint32_t { Point = 1, Wireframe = 2, Solid = 3 };
-enum class ShadeMode : uint32_t { Flat = 1, Gouraud = 2 };
+enum class ShadeMode : uint32_t { Flat = 1, Gouraud = 2, Phong = 3 };
 enum class CullMode : uint32_t { None = 1, Clockwise = 2, CounterClockwise = 3 };
 enum class CompareFunc : uint32_t { Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 enum class Blend : uint32_t {
@@ -267,8 +271,80 @@ public:
     virtual Result UnlockRect(uint32_t level) = 0;
 };
 
-// Geometry and shader resources join with the 3D pipeline; the device only binds or unbinds them here.
-class CDeviceVertexBuffer;
+// A 4 x 4 matrix in the row-vector convention (a point transforms as p * M), stored row by row.
+struct Matrix {
+    float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+enum class TransformState : uint32_t { World, View, Projection };
+const char *TransformStateName(TransformState state);
+
+struct ColorValue {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+struct Vector3f {
+    float x = 0, y = 0, z = 0;
+};
+
+enum class LightType : uint32_t { Point = 1, Spot = 2, Directional = 3 };
+
+// A light in world space; the layout is the one of the light records kept by lights.
+struct Light {
+    LightType type = LightType::Directional;
+    ColorValue diffuse, specular, ambient;
+    Vector3f position;
+    Vector3f direction; // where the light travels
+    float range = 0;
+    float falloff = 0;
+    float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+    float theta = 0; // inner cone angle of a spot, radians
+    float phi = 0;   // outer cone angle of a spot, radians
+};
+static_assert(sizeof(Light) == 104);
+
+// Surface colours for lighting; 68 bytes, the layout of the material records in files.
+struct Material {
+    ColorValue diffuse, ambient, specular, emissive;
+    float power = 0;
+};
+static_assert(sizeof(Material) == 68);
+
+constexpr uint32_t kMaxLights = 8;
+
+enum class IndexFormat : uint32_t { Index16 = 101, Index32 = 102 };
+inline uint32_t IndexSize(IndexFormat format) { return format == IndexFormat::Index32 ? 4 : 2; }
+
+// Usage flags of buffers.
+constexpr uint32_t kUsageWriteOnly = 8;
+
+// Bytes of one vertex of a flexible vertex format; 0 when it has no position.
+uint32_t VertexSize(uint32_t format);
+const char *PrimitiveTypeName(PrimitiveType type);
+// Vertices (or indices) that `primitives` primitives of `type` use.
+uint32_t VertexCountOf(PrimitiveType type, uint32_t primitives);
+
+// Vertex data the device draws from. Locking gives the bytes from `offset`, `size` bytes (0: to the end).
+class CDeviceVertexBuffer {
+public:
+    virtual ~CDeviceVertexBuffer() = default;
+    virtual uint32_t GetLength() const = 0;
+    virtual uint32_t GetFVF() const = 0;
+    virtual Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) = 0;
+    virtual Result Unlock() = 0;
+};
+
+// 16- or 32-bit indices into the vertices of the stream source.
+class CDeviceIndexBuffer {
+public:
+    virtual ~CDeviceIndexBuffer() = default;
+    virtual uint32_t GetLength() const = 0;
+    virtual IndexFormat GetFormat() const = 0;
+    virtual Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) = 0;
+    virtual Result Unlock() = 0;
+};
+
+// Shader resources join with the shader Part; the device only unbinds them here.
 class CDeviceVertexShader;
 
 class CDisplayDevice {
@@ -291,6 +367,27 @@ public:
     virtual Result SetVertexShader(CDeviceVertexShader *shader) = 0;
     // Draws from memory; `stride` bytes per vertex in the layout of the current vertex format.
     virtual Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) = 0;
+
+    // The fixed-function 3D pipeline.
+    virtual Result SetTransform(TransformState state, const Matrix &matrix) = 0;
+    virtual Result GetTransform(TransformState state, Matrix &out) = 0;
+    virtual Result SetLight(uint32_t index, const Light &light) = 0;
+    virtual Result LightEnable(uint32_t index, bool enable) = 0;
+    virtual Result SetMaterial(const Material &material) = 0;
+
+    virtual Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format, Pool pool,
+                                      std::unique_ptr<CDeviceVertexBuffer> &out) = 0;
+    virtual Result CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool pool,
+                                     std::unique_ptr<CDeviceIndexBuffer> &out) = 0;
+    virtual Result SetIndices(CDeviceIndexBuffer *buffer) = 0;
+    // Draws from stream source 0 with the current vertex format.
+    virtual Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+    // Draws through the current indices; each index is offset by `baseVertex` into stream source 0.
+    virtual Result DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                        uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) = 0;
+    virtual Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                          uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
+                                          const void *vertices, uint32_t stride) = 0;
 
     // levels 0 asks for the full mip chain.
     virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,

@@ -5,6 +5,8 @@
 
 #include "platform/qim_clock.h"
 #include "platform/qim_display_system.h"
+#include "platform/qim_gl_vertices.h"
+#include "platform/qim_memory_buffer.h"
 #include "platform/qim_memory_surface.h"
 #include "platform/qim_pixels.h"
 #include "platform/qim_window_sdl.h"
@@ -103,17 +105,36 @@ float FloatBits(uint32_t value)
     return result;
 }
 
-uint32_t VertexCount(PrimitiveType type, uint32_t primitives)
+Matrix Multiply(const Matrix &a, const Matrix &b)
 {
-    switch (type) {
-    case PrimitiveType::PointList: return primitives;
-    case PrimitiveType::LineList: return primitives * 2;
-    case PrimitiveType::LineStrip: return primitives + 1;
-    case PrimitiveType::TriangleList: return primitives * 3;
-    case PrimitiveType::TriangleStrip:
-    case PrimitiveType::TriangleFan: return primitives + 2;
-    }
-    return 0;
+    Matrix out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += a.m[r][k] * b.m[k][c];
+            out.m[r][c] = sum;
+        }
+    return out;
+}
+
+// Applied after the engine's projection: rows are stored top first, so y turns over, and depth
+// 0..1 becomes GL's -1..1 (z' = 2z - w).
+Matrix GLClipFromEngineClip()
+{
+    Matrix flip;
+    flip.m[1][1] = -1.0f;
+    flip.m[2][2] = 2.0f;
+    flip.m[3][2] = -1.0f;
+    return flip;
+}
+
+void ColorOf(uint32_t argb, GLfloat out[4])
+{
+    out[0] = ((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = ((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = (argb & 0xFF) / 255.0f;
+    out[3] = ((argb >> 24) & 0xFF) / 255.0f;
 }
 
 GLenum PrimitiveOf(PrimitiveType type)
@@ -347,10 +368,15 @@ public:
         return Result::Ok;
     }
 
-    Result SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t, uint32_t) override
+    Result SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride) override
     {
-        // Vertex buffers come with the 3D pipeline; unbinding is all there is to do yet.
-        return stream == 0 && buffer == nullptr ? Result::Ok : Result::InvalidCall;
+        auto *memory = dynamic_cast<CMemoryVertexBuffer *>(buffer);
+        if (stream != 0 || (buffer && !buffers_->Contains(memory)))
+            return Result::InvalidCall;
+        stream_ = memory;
+        streamOffset_ = offset;
+        streamStride_ = stride;
+        return Result::Ok;
     }
 
     Result SetFVF(uint32_t format) override
@@ -365,6 +391,80 @@ public:
     }
 
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) override;
+
+    Result SetTransform(TransformState state, const Matrix &matrix) override
+    {
+        if (size_t(state) > size_t(TransformState::Projection))
+            return Result::InvalidCall;
+        transforms_[size_t(state)] = matrix;
+        return Result::Ok;
+    }
+
+    Result GetTransform(TransformState state, Matrix &out) override
+    {
+        if (size_t(state) > size_t(TransformState::Projection))
+            return Result::InvalidCall;
+        out = transforms_[size_t(state)];
+        return Result::Ok;
+    }
+
+    Result SetLight(uint32_t index, const Light &light) override
+    {
+        if (index >= kMaxLights)
+            return Result::InvalidCall;
+        lights_[index] = light;
+        return Result::Ok;
+    }
+
+    Result LightEnable(uint32_t index, bool enable) override
+    {
+        if (index >= kMaxLights)
+            return Result::InvalidCall;
+        lightEnabled_[index] = enable;
+        return Result::Ok;
+    }
+
+    Result SetMaterial(const Material &material) override
+    {
+        material_ = material;
+        return Result::Ok;
+    }
+
+    Result CreateVertexBuffer(uint32_t length, uint32_t, uint32_t format, Pool,
+                              std::unique_ptr<CDeviceVertexBuffer> &out) override
+    {
+        out.reset();
+        if (length == 0 || length > kMaxBufferLength)
+            return Result::InvalidCall;
+        out = std::make_unique<CMemoryVertexBuffer>(buffers_, length, format);
+        return Result::Ok;
+    }
+
+    Result CreateIndexBuffer(uint32_t length, uint32_t, IndexFormat format, Pool,
+                             std::unique_ptr<CDeviceIndexBuffer> &out) override
+    {
+        out.reset();
+        if (length == 0 || length > kMaxBufferLength)
+            return Result::InvalidCall;
+        out = std::make_unique<CMemoryIndexBuffer>(buffers_, length, format);
+        return Result::Ok;
+    }
+
+    Result SetIndices(CDeviceIndexBuffer *buffer) override
+    {
+        auto *memory = dynamic_cast<CMemoryIndexBuffer *>(buffer);
+        if (buffer && !buffers_->Contains(memory))
+            return Result::InvalidCall;
+        indices_ = memory;
+        return Result::Ok;
+    }
+
+    Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+    Result DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                uint32_t startIndex, uint32_t primitiveCount) override;
+    Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
+                                  const void *indices, IndexFormat indexFormat, const void *vertices,
+                                  uint32_t stride) override;
 
     Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t, Format format, Pool pool,
                          std::unique_ptr<CDeviceTexture> &out) override
@@ -422,6 +522,11 @@ private:
     void Apply(RenderState state);
     void ApplyStages();
     void ScreenProjection();
+    void WorldProjection(bool hasNormal, bool hasDiffuse);
+    void ApplyLights();
+    void ApplyPoints(bool points);
+    // Draws the unpacked vertices, through `indices` when given.
+    Result Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices);
     void CaptureForScreenshot();
     void SaveLastFrame();
 
@@ -440,9 +545,17 @@ private:
     uint32_t renderStates_[size_t(RenderState::Count)] = {};
     StageState stages_[kMaxTextureStages];
     uint32_t fvf_ = 0;
-    std::vector<float> positions_;
-    std::vector<uint8_t> colors_;
-    std::vector<float> texCoords_;
+    Matrix transforms_[3];
+    Light lights_[kMaxLights];
+    bool lightEnabled_[kMaxLights] = {};
+    Material material_;
+    std::shared_ptr<CBufferRegistry> buffers_ = std::make_shared<CBufferRegistry>();
+    CMemoryVertexBuffer *stream_ = nullptr;
+    uint32_t streamOffset_ = 0;
+    uint32_t streamStride_ = 0;
+    CMemoryIndexBuffer *indices_ = nullptr;
+    GLVertexArrays arrays_;
+    std::vector<uint32_t> indexScratch_;
     std::string screenshotPath_;
     CImage lastFrame_;
     bool lastFrameSaved_ = false;
@@ -538,6 +651,20 @@ void CGLDevice::ResetState()
     uint32_t oneBits;
     std::memcpy(&oneBits, &one, 4);
     set(RenderState::PointSize, oneBits);
+    set(RenderState::PointSizeMin, oneBits);
+    set(RenderState::PointScaleA, oneBits);
+    set(RenderState::PointScaleB, 0);
+    set(RenderState::PointScaleC, 0);
+    for (Matrix &matrix : transforms_)
+        matrix = Matrix();
+    for (uint32_t i = 0; i < kMaxLights; ++i) {
+        lights_[i] = Light();
+        lightEnabled_[i] = false;
+    }
+    material_ = Material();
+    material_.diffuse = {1, 1, 1, 1};
+    stream_ = nullptr;
+    indices_ = nullptr;
     for (size_t i = 0; i < size_t(RenderState::Count); ++i)
         Apply(RenderState(i));
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
@@ -616,12 +743,10 @@ void CGLDevice::Apply(RenderState state)
     case RenderState::DepthBias: {
         // The bias is a float added to depths of 0..1; GL counts in steps of the 24-bit depth buffer.
         const float bias = FloatBits(value);
-        if (bias != 0.0f) {
-            glEnable(GL_POLYGON_OFFSET_FILL);
+        for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
+            bias != 0.0f ? glEnable(mode) : glDisable(mode);
+        if (bias != 0.0f)
             glPolygonOffset(0.0f, bias * 16777215.0f);
-        } else {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        }
         break;
     }
     default:
@@ -731,71 +856,235 @@ void CGLDevice::ScreenProjection()
     glLoadIdentity();
 }
 
+void CGLDevice::WorldProjection(bool hasNormal, bool hasDiffuse)
+{
+    glMatrixMode(GL_PROJECTION);
+    const Matrix projection = Multiply(transforms_[size_t(TransformState::Projection)], GLClipFromEngineClip());
+    // Row-vector matrices stored row by row read as GL's column-major transposes: load them as they are.
+    glLoadMatrixf(&projection.m[0][0]);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(&transforms_[size_t(TransformState::View)].m[0][0]);
+    const bool lighting = renderStates_[size_t(RenderState::Lighting)] != 0;
+    if (lighting) {
+        // Lights are given in world space: GL takes them through the view alone.
+        ApplyLights();
+        const bool specular = renderStates_[size_t(RenderState::SpecularEnable)] != 0;
+        const GLfloat none[4] = {0, 0, 0, 0};
+        glDisable(GL_COLOR_MATERIAL);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material_.ambient.r);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material_.diffuse.r);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &material_.specular.r : none);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material_.emissive.r);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
+        // A vertex colour stands for the diffuse colour of the material.
+        if (hasDiffuse) {
+            glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+            glEnable(GL_COLOR_MATERIAL);
+        }
+        GLfloat ambient[4];
+        ColorOf(renderStates_[size_t(RenderState::Ambient)], ambient);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+        // Vertices without normals are lit by the ambient and emissive parts only.
+        hasNormal ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
+        glEnable(GL_LIGHTING);
+    } else {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
+        glDisable(GL_NORMALIZE);
+    }
+    glMultMatrixf(&transforms_[size_t(TransformState::World)].m[0][0]);
+}
+
+void CGLDevice::ApplyLights()
+{
+    GLint available = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &available);
+    for (uint32_t i = 0; i < kMaxLights && GLint(i) < available; ++i) {
+        const GLenum id = GL_LIGHT0 + i;
+        if (!lightEnabled_[i]) {
+            glDisable(id);
+            continue;
+        }
+        const Light &light = lights_[i];
+        glLightfv(id, GL_AMBIENT, &light.ambient.r);
+        glLightfv(id, GL_DIFFUSE, &light.diffuse.r);
+        glLightfv(id, GL_SPECULAR, &light.specular.r);
+        if (light.type == LightType::Directional) {
+            // GL points at the light; the record says where the light travels.
+            const GLfloat towards[4] = {-light.direction.x, -light.direction.y, -light.direction.z, 0.0f};
+            glLightfv(id, GL_POSITION, towards);
+            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            glLightf(id, GL_CONSTANT_ATTENUATION, 1.0f);
+            glLightf(id, GL_LINEAR_ATTENUATION, 0.0f);
+            glLightf(id, GL_QUADRATIC_ATTENUATION, 0.0f);
+        } else {
+            const GLfloat position[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
+            glLightfv(id, GL_POSITION, position);
+            const bool noAttenuation =
+                light.attenuation0 == 0.0f && light.attenuation1 == 0.0f && light.attenuation2 == 0.0f;
+            glLightf(id, GL_CONSTANT_ATTENUATION, noAttenuation ? 1.0f : std::max(light.attenuation0, 0.0f));
+            glLightf(id, GL_LINEAR_ATTENUATION, std::max(light.attenuation1, 0.0f));
+            glLightf(id, GL_QUADRATIC_ATTENUATION, std::max(light.attenuation2, 0.0f));
+            if (light.type == LightType::Spot) {
+                const GLfloat direction[3] = {light.direction.x, light.direction.y, light.direction.z};
+                glLightfv(id, GL_SPOT_DIRECTION, direction);
+                const float cutoff = std::clamp(light.phi * 0.5f * 57.29578f, 0.0f, 90.0f);
+                glLightf(id, GL_SPOT_CUTOFF, cutoff);
+                glLightf(id, GL_SPOT_EXPONENT, std::clamp(light.falloff, 0.0f, 128.0f));
+            } else {
+                glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            }
+        }
+        glEnable(id);
+    }
+}
+
+void CGLDevice::ApplyPoints(bool points)
+{
+    const bool sprites = points && renderStates_[size_t(RenderState::PointSpriteEnable)] != 0;
+    float size = std::max(FloatBits(renderStates_[size_t(RenderState::PointSize)]), 0.0f);
+    const float minimum = std::max(FloatBits(renderStates_[size_t(RenderState::PointSizeMin)]), 0.0f);
+    if (points && renderStates_[size_t(RenderState::PointScaleEnable)] != 0) {
+        // Scaled points are sized in world units seen at distance 1 over the frame's height.
+        size *= float(height_);
+        const GLfloat factors[3] = {FloatBits(renderStates_[size_t(RenderState::PointScaleA)]),
+                                    FloatBits(renderStates_[size_t(RenderState::PointScaleB)]),
+                                    FloatBits(renderStates_[size_t(RenderState::PointScaleC)])};
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, factors);
+    } else {
+        const GLfloat constant[3] = {1.0f, 0.0f, 0.0f};
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, constant);
+    }
+    glPointParameterf(GL_POINT_SIZE_MIN, minimum);
+    glPointSize(std::max(size, 1.0f));
+    glActiveTexture(GL_TEXTURE0);
+    if (sprites) {
+        glEnable(GL_POINT_SPRITE);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+    } else {
+        glDisable(GL_POINT_SPRITE);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
+    }
+}
+
+Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices)
+{
+    if (!MakeCurrent(*context_))
+        return Result::DeviceLost;
+    const GLVertexArrays &a = arrays_;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+    if (a.screen) {
+        // Pre-transformed vertices are never lit.
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
+        ScreenProjection();
+    } else {
+        WorldProjection(a.hasNormal, a.hasDiffuse);
+    }
+    ApplyStages();
+    ApplyPoints(type == PrimitiveType::PointList);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, a.positions.data());
+    if (a.hasNormal) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, a.normals.data());
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3f(0.0f, 0.0f, 0.0f);
+    }
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, a.colors.data());
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &units);
+    for (uint32_t unit = 0; unit < kMaxTextureStages && GLint(unit) < units; ++unit) {
+        glClientActiveTexture(GL_TEXTURE0 + unit);
+        const uint32_t set = stages_[unit].values[size_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
+        if (set < a.texSets) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, GLsizei(a.texSets * 8), a.texCoords.data() + size_t(set) * 2);
+        } else {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+    }
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    if (indices)
+        glDrawElements(PrimitiveOf(type), GLsizei(count), GL_UNSIGNED_INT, indices->data());
+    else
+        glDrawArrays(PrimitiveOf(type), 0, GLsizei(count));
+    for (uint32_t unit = 0; unit < kMaxTextureStages && GLint(unit) < units; ++unit) {
+        glClientActiveTexture(GL_TEXTURE0 + unit);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    return Result::Ok;
+}
+
 Result CGLDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride)
 {
     if (!vertices || primitiveCount == 0)
         return Result::InvalidCall;
-    const bool screen = (fvf_ & fvf::kXyzRhw) != 0;
-    if (!screen && !(fvf_ & fvf::kXyz))
+    if (!UnpackVertices(fvf_, static_cast<const uint8_t *>(vertices), VertexCountOf(type, primitiveCount), stride,
+                        arrays_))
         return Result::InvalidCall;
-    // The parts of a vertex, in the order of the vertex format.
-    uint32_t offset = screen ? 16 : 12;
-    const uint32_t normalOffset = offset;
-    if (fvf_ & fvf::kNormal)
-        offset += 12;
-    const uint32_t diffuseOffset = offset;
-    if (fvf_ & fvf::kDiffuse)
-        offset += 4;
-    if (fvf_ & fvf::kSpecular)
-        offset += 4;
-    const uint32_t texOffset = offset;
-    const uint32_t texSets = (fvf_ >> 8) & 0xF;
-    offset += texSets * 8;
-    (void)normalOffset;
-    if (stride < offset)
+    return Submit(type, primitiveCount, nullptr);
+}
+
+Result CGLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    if (!buffers_->Contains(stream_) || stream_->Bytes().IsLocked() || streamStride_ == 0 || primitiveCount == 0)
         return Result::InvalidCall;
-    if (!MakeCurrent(*context_))
-        return Result::DeviceLost;
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    const uint64_t first = streamOffset_ + uint64_t(startVertex) * streamStride_;
+    if (first + uint64_t(count) * streamStride_ > stream_->GetLength())
+        return Result::InvalidCall;
+    if (!UnpackVertices(fvf_, stream_->Bytes().Data() + first, count, streamStride_, arrays_))
+        return Result::InvalidCall;
+    return Submit(type, primitiveCount, nullptr);
+}
 
-    const uint32_t count = VertexCount(type, primitiveCount);
-    const auto *bytes = static_cast<const uint8_t *>(vertices);
-    positions_.resize(size_t(count) * 3);
-    colors_.resize(size_t(count) * 4);
-    texCoords_.resize(size_t(count) * 2);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *vertex = bytes + size_t(i) * stride;
-        std::memcpy(&positions_[size_t(i) * 3], vertex, 12);
-        uint32_t argb = 0xFFFFFFFFu;
-        if (fvf_ & fvf::kDiffuse)
-            std::memcpy(&argb, vertex + diffuseOffset, 4);
-        colors_[size_t(i) * 4 + 0] = uint8_t(argb >> 16);
-        colors_[size_t(i) * 4 + 1] = uint8_t(argb >> 8);
-        colors_[size_t(i) * 4 + 2] = uint8_t(argb);
-        colors_[size_t(i) * 4 + 3] = uint8_t(argb >> 24);
-        const uint32_t set = stages_[0].values[size_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
-        if (set < texSets)
-            std::memcpy(&texCoords_[size_t(i) * 2], vertex + texOffset + set * 8, 8);
-        else
-            texCoords_[size_t(i) * 2] = texCoords_[size_t(i) * 2 + 1] = 0.0f;
-    }
+Result CGLDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                       uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount)
+{
+    if (!buffers_->Contains(stream_) || stream_->Bytes().IsLocked() || !buffers_->Contains(indices_) ||
+        indices_->Bytes().IsLocked() || streamStride_ == 0 || primitiveCount == 0 || vertexCount == 0)
+        return Result::InvalidCall;
+    const uint32_t indexSize = IndexSize(indices_->GetFormat());
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    if ((uint64_t(startIndex) + count) * indexSize > indices_->GetLength())
+        return Result::InvalidCall;
+    const uint64_t first = streamOffset_ + uint64_t(minIndex) * streamStride_;
+    if (first + uint64_t(vertexCount) * streamStride_ > stream_->GetLength())
+        return Result::InvalidCall;
+    // Indices that reach outside the vertices given draw nothing.
+    if (!ReadIndices(indices_->Bytes().Data() + size_t(startIndex) * indexSize, indices_->GetFormat(), count,
+                     baseVertex, minIndex, vertexCount, indexScratch_))
+        return Result::InvalidCall;
+    if (!UnpackVertices(fvf_, stream_->Bytes().Data() + first, vertexCount, streamStride_, arrays_))
+        return Result::InvalidCall;
+    return Submit(type, primitiveCount, &indexScratch_);
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, GLsizei(width_), GLsizei(height_));
-    if (screen)
-        ScreenProjection();
-    ApplyStages();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glClientActiveTexture(GL_TEXTURE0);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions_.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors_.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
-    glDrawArrays(PrimitiveOf(type), 0, GLsizei(count));
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    return Result::Ok;
+Result CGLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                         uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
+                                         const void *vertices, uint32_t stride)
+{
+    if (!indices || !vertices || primitiveCount == 0 || vertexCount == 0)
+        return Result::InvalidCall;
+    if (!ReadIndices(static_cast<const uint8_t *>(indices), indexFormat, VertexCountOf(type, primitiveCount), 0,
+                     minIndex, vertexCount, indexScratch_))
+        return Result::InvalidCall;
+    if (!UnpackVertices(fvf_, static_cast<const uint8_t *>(vertices) + size_t(minIndex) * stride, vertexCount, stride,
+                        arrays_))
+        return Result::InvalidCall;
+    return Submit(type, primitiveCount, &indexScratch_);
 }
 
 Result CGLDevice::UpdateSurface(CDeviceSurface *source, const Rect *sourceRect, CDeviceSurface *target,

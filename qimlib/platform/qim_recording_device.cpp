@@ -33,32 +33,6 @@ uint32_t TextureId(CDeviceTexture *texture)
     return recorded ? recorded->Id() : 0;
 }
 
-const char *PrimitiveName(PrimitiveType type)
-{
-    switch (type) {
-    case PrimitiveType::PointList: return "PointList";
-    case PrimitiveType::LineList: return "LineList";
-    case PrimitiveType::LineStrip: return "LineStrip";
-    case PrimitiveType::TriangleList: return "TriangleList";
-    case PrimitiveType::TriangleStrip: return "TriangleStrip";
-    case PrimitiveType::TriangleFan: return "TriangleFan";
-    }
-    return "?";
-}
-
-uint32_t VertexCount(PrimitiveType type, uint32_t primitives)
-{
-    switch (type) {
-    case PrimitiveType::PointList: return primitives;
-    case PrimitiveType::LineList: return primitives * 2;
-    case PrimitiveType::LineStrip: return primitives + 1;
-    case PrimitiveType::TriangleList: return primitives * 3;
-    case PrimitiveType::TriangleStrip:
-    case PrimitiveType::TriangleFan: return primitives + 2;
-    }
-    return 0;
-}
-
 bool ValidTextureSize(uint32_t width, uint32_t height)
 {
     return width > 0 && height > 0 && width <= 16384 && height <= 16384;
@@ -139,6 +113,54 @@ Result CRecordingTexture::UnlockRect(uint32_t level)
 {
     log_->Record(Format_("tex#%u.UnlockRect(%u)", id_, level));
     return CMemoryTexture::UnlockRect(level);
+}
+
+CRecordingVertexBuffer::CRecordingVertexBuffer(std::shared_ptr<CCallLog> log, std::shared_ptr<CBufferRegistry> registry,
+                                               uint32_t id, uint32_t length, uint32_t format)
+    : CMemoryVertexBuffer(std::move(registry), length, format), log_(std::move(log)), id_(id)
+{
+}
+
+CRecordingVertexBuffer::~CRecordingVertexBuffer() { log_->Record(Format_("vb#%u.Release", id_)); }
+
+Result CRecordingVertexBuffer::Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags)
+{
+    out = nullptr;
+    log_->Record(Format_("vb#%u.Lock(%u, %u)", id_, offset, size));
+    const Result scripted = log_->NextResult("BufferLock");
+    if (!Succeeded(scripted))
+        return scripted;
+    return CMemoryVertexBuffer::Lock(offset, size, out, flags);
+}
+
+Result CRecordingVertexBuffer::Unlock()
+{
+    log_->Record(Format_("vb#%u.Unlock", id_));
+    return CMemoryVertexBuffer::Unlock();
+}
+
+CRecordingIndexBuffer::CRecordingIndexBuffer(std::shared_ptr<CCallLog> log, std::shared_ptr<CBufferRegistry> registry,
+                                             uint32_t id, uint32_t length, IndexFormat format)
+    : CMemoryIndexBuffer(std::move(registry), length, format), log_(std::move(log)), id_(id)
+{
+}
+
+CRecordingIndexBuffer::~CRecordingIndexBuffer() { log_->Record(Format_("ib#%u.Release", id_)); }
+
+Result CRecordingIndexBuffer::Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags)
+{
+    out = nullptr;
+    log_->Record(Format_("ib#%u.Lock(%u, %u)", id_, offset, size));
+    const Result scripted = log_->NextResult("BufferLock");
+    if (!Succeeded(scripted))
+        return scripted;
+    return CMemoryIndexBuffer::Lock(offset, size, out, flags);
+}
+
+Result CRecordingIndexBuffer::Unlock()
+{
+    log_->Record(Format_("ib#%u.Unlock", id_));
+    return CMemoryIndexBuffer::Unlock();
 }
 
 CRecordingSurface::CRecordingSurface(std::shared_ptr<CCallLog> log, uint32_t id, uint32_t width, uint32_t height,
@@ -266,8 +288,18 @@ Result CRecordingDevice::SetTexture(uint32_t stage, CDeviceTexture *texture)
 Result CRecordingDevice::SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset,
                                          uint32_t stride)
 {
-    return Call("SetStreamSource", Format_("SetStreamSource(%u, %s, %u, %u)", stream, buffer ? "buffer" : "null",
-                                           offset, stride));
+    auto *recorded = dynamic_cast<CRecordingVertexBuffer *>(buffer);
+    const Result result = Call("SetStreamSource",
+                               Format_("SetStreamSource(%u, %s, %u, %u)", stream,
+                                       recorded ? Format_("vb#%u", recorded->Id()).c_str() : "null", offset, stride));
+    if (!Succeeded(result))
+        return result;
+    if (stream != 0 || (buffer && !recorded))
+        return Result::InvalidCall;
+    stream_ = recorded;
+    streamOffset_ = offset;
+    streamStride_ = stride;
+    return Result::Ok;
 }
 
 Result CRecordingDevice::SetFVF(uint32_t format)
@@ -283,23 +315,219 @@ Result CRecordingDevice::SetVertexShader(CDeviceVertexShader *shader)
     return Call("SetVertexShader", shader ? "SetVertexShader(shader)" : "SetVertexShader(null)");
 }
 
-Result CRecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
-                                         uint32_t stride)
+RecordedDraw CRecordingDevice::NewDraw(PrimitiveType type, uint32_t primitiveCount, uint32_t stride) const
 {
-    const Result result =
-        Call("DrawPrimitiveUP", Format_("DrawPrimitiveUP(%s, %u, %u)", PrimitiveName(type), primitiveCount, stride));
-    if (!Succeeded(result))
-        return result;
-    if (!vertices || stride == 0 || primitiveCount == 0)
-        return Result::InvalidCall;
     RecordedDraw draw;
     draw.type = type;
     draw.primitiveCount = primitiveCount;
     draw.stride = stride;
     draw.fvf = fvf_;
     draw.textureId = stageTextures_[0];
+    draw.world = transforms_[size_t(TransformState::World)];
+    draw.fillMode = renderStates_[size_t(RenderState::FillMode)];
+    return draw;
+}
+
+Result CRecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
+                                         uint32_t stride)
+{
+    const Result result =
+        Call("DrawPrimitiveUP", Format_("DrawPrimitiveUP(%s, %u, %u)", PrimitiveTypeName(type), primitiveCount, stride));
+    if (!Succeeded(result))
+        return result;
+    if (!vertices || stride == 0 || primitiveCount == 0)
+        return Result::InvalidCall;
+    RecordedDraw draw = NewDraw(type, primitiveCount, stride);
     const auto *bytes = static_cast<const uint8_t *>(vertices);
-    draw.vertices.assign(bytes, bytes + size_t(VertexCount(type, primitiveCount)) * stride);
+    draw.vertices.assign(bytes, bytes + size_t(VertexCountOf(type, primitiveCount)) * stride);
+    draws_.push_back(std::move(draw));
+    return Result::Ok;
+}
+
+Result CRecordingDevice::SetTransform(TransformState state, const Matrix &matrix)
+{
+    const float(&m)[4][4] = matrix.m;
+    const Result result =
+        Call("SetTransform", Format_("SetTransform(%s, [%g %g %g %g | %g %g %g %g | %g %g %g %g | %g %g %g %g])",
+                                     TransformStateName(state), double(m[0][0]), double(m[0][1]), double(m[0][2]),
+                                     double(m[0][3]), double(m[1][0]), double(m[1][1]), double(m[1][2]),
+                                     double(m[1][3]), double(m[2][0]), double(m[2][1]), double(m[2][2]),
+                                     double(m[2][3]), double(m[3][0]), double(m[3][1]), double(m[3][2]),
+                                     double(m[3][3])));
+    if (!Succeeded(result))
+        return result;
+    if (size_t(state) > size_t(TransformState::Projection))
+        return Result::InvalidCall;
+    transforms_[size_t(state)] = matrix;
+    return Result::Ok;
+}
+
+Result CRecordingDevice::GetTransform(TransformState state, Matrix &out)
+{
+    if (size_t(state) > size_t(TransformState::Projection))
+        return Result::InvalidCall;
+    out = transforms_[size_t(state)];
+    return Result::Ok;
+}
+
+Result CRecordingDevice::SetLight(uint32_t index, const Light &light)
+{
+    const Result result = Call("SetLight", Format_("SetLight(%u, type %u, diffuse %g %g %g %g, position %g %g %g, "
+                                                   "direction %g %g %g)",
+                                                   index, uint32_t(light.type), double(light.diffuse.r),
+                                                   double(light.diffuse.g), double(light.diffuse.b),
+                                                   double(light.diffuse.a), double(light.position.x),
+                                                   double(light.position.y), double(light.position.z),
+                                                   double(light.direction.x), double(light.direction.y),
+                                                   double(light.direction.z)));
+    if (!Succeeded(result))
+        return result;
+    if (index >= kMaxLights)
+        return Result::InvalidCall;
+    lights_[index] = light;
+    return Result::Ok;
+}
+
+Result CRecordingDevice::LightEnable(uint32_t index, bool enable)
+{
+    const Result result = Call("LightEnable", Format_("LightEnable(%u, %d)", index, enable ? 1 : 0));
+    if (!Succeeded(result))
+        return result;
+    if (index >= kMaxLights)
+        return Result::InvalidCall;
+    lightEnabled_[index] = enable;
+    return Result::Ok;
+}
+
+Result CRecordingDevice::SetMaterial(const Material &material)
+{
+    const Result result =
+        Call("SetMaterial", Format_("SetMaterial(diffuse %g %g %g %g, ambient %g %g %g %g, specular %g %g %g %g, "
+                                    "emissive %g %g %g %g, power %g)",
+                                    double(material.diffuse.r), double(material.diffuse.g), double(material.diffuse.b),
+                                    double(material.diffuse.a), double(material.ambient.r), double(material.ambient.g),
+                                    double(material.ambient.b), double(material.ambient.a),
+                                    double(material.specular.r), double(material.specular.g),
+                                    double(material.specular.b), double(material.specular.a),
+                                    double(material.emissive.r), double(material.emissive.g),
+                                    double(material.emissive.b), double(material.emissive.a), double(material.power)));
+    if (Succeeded(result))
+        material_ = material;
+    return result;
+}
+
+Result CRecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format, Pool,
+                                            std::unique_ptr<CDeviceVertexBuffer> &out)
+{
+    out.reset();
+    const uint32_t id = log_->NextId();
+    const Result result = Call("CreateVertexBuffer",
+                               Format_("CreateVertexBuffer(%u, %u, 0x%X) -> vb#%u", length, usage, format, id));
+    if (!Succeeded(result))
+        return result;
+    if (length == 0 || length > kMaxBufferLength)
+        return Result::InvalidCall;
+    out = std::make_unique<CRecordingVertexBuffer>(log_, buffers_, id, length, format);
+    return Result::Ok;
+}
+
+Result CRecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool,
+                                           std::unique_ptr<CDeviceIndexBuffer> &out)
+{
+    out.reset();
+    const uint32_t id = log_->NextId();
+    const Result result =
+        Call("CreateIndexBuffer", Format_("CreateIndexBuffer(%u, %u, %u) -> ib#%u", length, usage,
+                                          IndexSize(format) * 8, id));
+    if (!Succeeded(result))
+        return result;
+    if (length == 0 || length > kMaxBufferLength)
+        return Result::InvalidCall;
+    out = std::make_unique<CRecordingIndexBuffer>(log_, buffers_, id, length, format);
+    return Result::Ok;
+}
+
+Result CRecordingDevice::SetIndices(CDeviceIndexBuffer *buffer)
+{
+    auto *recorded = dynamic_cast<CRecordingIndexBuffer *>(buffer);
+    const Result result =
+        Call("SetIndices", recorded ? Format_("SetIndices(ib#%u)", recorded->Id()) : std::string("SetIndices(null)"));
+    if (!Succeeded(result))
+        return result;
+    if (buffer && !recorded)
+        return Result::InvalidCall;
+    indices_ = recorded;
+    return Result::Ok;
+}
+
+Result CRecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    const Result result = Call("DrawPrimitive", Format_("DrawPrimitive(%s, %u, %u)", PrimitiveTypeName(type),
+                                                        startVertex, primitiveCount));
+    if (!Succeeded(result))
+        return result;
+    if (!stream_ || !buffers_->Contains(stream_) || stream_->Bytes().IsLocked() || streamStride_ == 0 ||
+        primitiveCount == 0)
+        return Result::InvalidCall;
+    const uint64_t first = streamOffset_ + uint64_t(startVertex) * streamStride_;
+    const uint64_t bytes = uint64_t(VertexCountOf(type, primitiveCount)) * streamStride_;
+    if (first + bytes > stream_->GetLength())
+        return Result::InvalidCall;
+    RecordedDraw draw = NewDraw(type, primitiveCount, streamStride_);
+    draw.vertices.assign(stream_->Bytes().Data() + ptrdiff_t(first), stream_->Bytes().Data() + ptrdiff_t(first + bytes));
+    draws_.push_back(std::move(draw));
+    return Result::Ok;
+}
+
+
+Result CRecordingDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                              uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount)
+{
+    const Result result =
+        Call("DrawIndexedPrimitive", Format_("DrawIndexedPrimitive(%s, %d, %u, %u, %u, %u)", PrimitiveTypeName(type),
+                                             baseVertex, minIndex, vertexCount, startIndex, primitiveCount));
+    if (!Succeeded(result))
+        return result;
+    if (!stream_ || !buffers_->Contains(stream_) || stream_->Bytes().IsLocked() || !indices_ ||
+        !buffers_->Contains(indices_) || indices_->Bytes().IsLocked() || streamStride_ == 0 || primitiveCount == 0 ||
+        vertexCount == 0)
+        return Result::InvalidCall;
+    const uint32_t indexSize = IndexSize(indices_->GetFormat());
+    const uint64_t count = VertexCountOf(type, primitiveCount);
+    if ((uint64_t(startIndex) + count) * indexSize > indices_->GetLength())
+        return Result::InvalidCall;
+    const uint64_t first = streamOffset_ + uint64_t(minIndex) * streamStride_;
+    const uint64_t bytes = uint64_t(vertexCount) * streamStride_;
+    if (first + bytes > stream_->GetLength())
+        return Result::InvalidCall;
+    RecordedDraw draw = NewDraw(type, primitiveCount, streamStride_);
+    draw.indexed = true;
+    if (!ReadIndices(indices_->Bytes().Data() + size_t(startIndex) * indexSize, indices_->GetFormat(), uint32_t(count),
+                     baseVertex, minIndex, vertexCount, draw.indices))
+        return Result::InvalidCall;
+    draw.vertices.assign(stream_->Bytes().Data() + ptrdiff_t(first), stream_->Bytes().Data() + ptrdiff_t(first + bytes));
+    draws_.push_back(std::move(draw));
+    return Result::Ok;
+}
+
+Result CRecordingDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                                uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
+                                                const void *vertices, uint32_t stride)
+{
+    const Result result = Call("DrawIndexedPrimitiveUP",
+                               Format_("DrawIndexedPrimitiveUP(%s, %u, %u, %u, %u, %u)", PrimitiveTypeName(type),
+                                       minIndex, vertexCount, primitiveCount, IndexSize(indexFormat) * 8, stride));
+    if (!Succeeded(result))
+        return result;
+    if (!indices || !vertices || stride == 0 || primitiveCount == 0 || vertexCount == 0)
+        return Result::InvalidCall;
+    RecordedDraw draw = NewDraw(type, primitiveCount, stride);
+    draw.indexed = true;
+    if (!ReadIndices(static_cast<const uint8_t *>(indices), indexFormat, VertexCountOf(type, primitiveCount), 0,
+                     minIndex, vertexCount, draw.indices))
+        return Result::InvalidCall;
+    const auto *bytes = static_cast<const uint8_t *>(vertices) + size_t(minIndex) * stride;
+    draw.vertices.assign(bytes, bytes + size_t(vertexCount) * stride);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }

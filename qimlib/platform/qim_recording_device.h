@@ -3,6 +3,7 @@
 // textures and surfaces in real memory, and fail the calls a test asks them to fail.
 
 #include "platform/qim_device.h"
+#include "platform/qim_memory_buffer.h"
 #include "platform/qim_memory_surface.h"
 
 #include <deque>
@@ -52,7 +53,7 @@ struct RecordingAdapter {
 // D24S8, D24X8 and D16 depth buffers; hardware transform and lighting.
 RecordingAdapter DefaultRecordingAdapter();
 
-// A draw call with a copy of its vertices.
+// A draw call with a copy of its vertices (from the first vertex it may use) and of its indices.
 struct RecordedDraw {
     PrimitiveType type = PrimitiveType::TriangleList;
     uint32_t primitiveCount = 0;
@@ -60,6 +61,39 @@ struct RecordedDraw {
     uint32_t fvf = 0;
     uint32_t textureId = 0; // texture of stage 0, 0 for none
     std::vector<uint8_t> vertices;
+    bool indexed = false;
+    std::vector<uint32_t> indices; // as drawn, each relative to the first copied vertex
+    Matrix world;
+    uint32_t fillMode = 0;
+};
+
+// Vertex and index buffers in memory; every lock and unlock is recorded.
+class CRecordingVertexBuffer : public CMemoryVertexBuffer {
+public:
+    CRecordingVertexBuffer(std::shared_ptr<CCallLog> log, std::shared_ptr<CBufferRegistry> registry, uint32_t id,
+                           uint32_t length, uint32_t format);
+    ~CRecordingVertexBuffer() override;
+    uint32_t Id() const { return id_; }
+    Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) override;
+    Result Unlock() override;
+
+private:
+    std::shared_ptr<CCallLog> log_;
+    uint32_t id_;
+};
+
+class CRecordingIndexBuffer : public CMemoryIndexBuffer {
+public:
+    CRecordingIndexBuffer(std::shared_ptr<CCallLog> log, std::shared_ptr<CBufferRegistry> registry, uint32_t id,
+                          uint32_t length, IndexFormat format);
+    ~CRecordingIndexBuffer() override;
+    uint32_t Id() const { return id_; }
+    Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) override;
+    Result Unlock() override;
+
+private:
+    std::shared_ptr<CCallLog> log_;
+    uint32_t id_;
 };
 
 class CRecordingTexture : public CMemoryTexture {
@@ -98,6 +132,10 @@ public:
     const PresentParams &GetParams() const { return params_; }
     const std::vector<RecordedDraw> &Draws() const { return draws_; }
     uint32_t GetRenderStateValue(RenderState state) const { return renderStates_[size_t(state)]; }
+    const Matrix &GetTransformValue(TransformState state) const { return transforms_[size_t(state)]; }
+    const Light &GetLightValue(uint32_t index) const { return lights_[index % kMaxLights]; }
+    bool IsLightEnabled(uint32_t index) const { return lightEnabled_[index % kMaxLights]; }
+    const Material &GetMaterialValue() const { return material_; }
     // The back buffer's pixels as the recorded clears and copies left them.
     CRecordingSurface &BackBuffer() { return *backBuffer_; }
 
@@ -115,6 +153,22 @@ public:
     Result SetFVF(uint32_t format) override;
     Result SetVertexShader(CDeviceVertexShader *shader) override;
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) override;
+    Result SetTransform(TransformState state, const Matrix &matrix) override;
+    Result GetTransform(TransformState state, Matrix &out) override;
+    Result SetLight(uint32_t index, const Light &light) override;
+    Result LightEnable(uint32_t index, bool enable) override;
+    Result SetMaterial(const Material &material) override;
+    Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format, Pool pool,
+                              std::unique_ptr<CDeviceVertexBuffer> &out) override;
+    Result CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool pool,
+                             std::unique_ptr<CDeviceIndexBuffer> &out) override;
+    Result SetIndices(CDeviceIndexBuffer *buffer) override;
+    Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+    Result DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                uint32_t startIndex, uint32_t primitiveCount) override;
+    Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
+                                  const void *indices, IndexFormat indexFormat, const void *vertices,
+                                  uint32_t stride) override;
     Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
                          std::unique_ptr<CDeviceTexture> &out) override;
     Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
@@ -127,6 +181,7 @@ public:
 private:
     void MakeBackBuffer();
     Result Call(const std::string &name, const std::string &text);
+    RecordedDraw NewDraw(PrimitiveType type, uint32_t primitiveCount, uint32_t stride) const;
 
     std::shared_ptr<CCallLog> log_;
     PresentParams params_;
@@ -136,6 +191,15 @@ private:
     uint32_t renderStates_[size_t(RenderState::Count)] = {};
     uint32_t stageTextures_[kMaxTextureStages] = {};
     uint32_t fvf_ = 0;
+    Matrix transforms_[3];
+    Light lights_[kMaxLights];
+    bool lightEnabled_[kMaxLights] = {};
+    Material material_;
+    CRecordingVertexBuffer *stream_ = nullptr;
+    uint32_t streamOffset_ = 0;
+    uint32_t streamStride_ = 0;
+    CRecordingIndexBuffer *indices_ = nullptr;
+    std::shared_ptr<CBufferRegistry> buffers_ = std::make_shared<CBufferRegistry>();
 };
 
 class CRecordingSystem : public CDisplaySystem {

@@ -10,6 +10,7 @@
 #include "objects2d/qim_slideshow.h"
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_sprite.h"
+#include "presentation/qim_scene.h"
 
 #include <memory>
 
@@ -53,10 +54,14 @@ void CAppScene::Start()
 
 void CAppScene::Finish()
 {
-    // 3D scenes are released here as they join the scene. Music and sounds play on; their hooks
-    // into the methods destroyed here go empty by themselves.
+    scenes3d_.StopCurrent();
+    scenes3d_.SetCurrent(nullptr);
+    if (CWorld *world = GetWorld())
+        world->SetScene3D(nullptr);
+    // Music and sounds play on; their hooks into the methods destroyed here go empty by themselves.
     buttons_->Clear();
     sprites_.DeleteAll();
+    scenes3d_.DeleteAll();
     methods_.DeleteAll();
 }
 
@@ -96,6 +101,12 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
                 build(*child);
         }
     };
+    each("scene3d", [this](const CEntity &child) {
+        if (CScene *scene3d = BuildScene3D(child)) {
+            scene3d->SetName(child.Name());
+            scenes3d_.Add(scene3d);
+        }
+    });
     if (!world)
         return;
     each("sound", [world](const CEntity &child) { CreateSoundFromEntity(world, child); });
@@ -110,6 +121,15 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
         slideshow_.reset();
         slideshow_ = std::make_unique<CSlideshow>(world, *entry);
     }
+}
+
+CScene *CAppScene::BuildScene3D(const CEntity &entry)
+{
+    // Imported scenes join with the LightWave scene reader; an entry that names a file is skipped
+    // until then rather than built empty.
+    if (entry.PropertyExists("import"))
+        return nullptr;
+    return new CScene(GetWorld(), this, entry);
 }
 
 void CAppScene::OnLButtonDown(uint32_t, uint32_t, uint32_t) {}

@@ -6,6 +6,7 @@
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_spritesmanager.h"
 #include "presentation/qim_named.h"
+#include "presentation/qim_scenes_manager.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,9 @@ class CButtonsManager;
 class CMusic;
 class CSlideshow;
 class CEntityList;
+class CEntity;
 class CEpisode;
+class CScene;
 
 class CAppScene : public CNamed2 {
 public:
@@ -64,17 +67,23 @@ public:
     const CSpritesManager &GetSprites() const { return sprites_; }
     CButtonsManager *GetButtons() const { return buttons_.get(); }
     CSlideshow *GetSlideshow() const { return slideshow_.get(); }
+    CScenesManager &GetScenes3D() { return scenes3d_; }
+    const CScenesManager &GetScenes3D() const { return scenes3d_; }
     // The scene's music, owned; a new one replaces (and destroys) the one held.
     void SetMusic(CMusic *music);
     CMusic *GetMusic() const;
 
 private:
+    // Builds the 3D scene of a "scene3d" entry, or nothing when it cannot be had.
+    CScene *BuildScene3D(const CEntity &entry);
+
     CSpritesManager sprites_;
     CMethodsManager methods_;
     CSoundRef music_;
     // The scene's own buttons manager holds no button: scene files register theirs with the world's.
     std::unique_ptr<CButtonsManager> buttons_;
     std::unique_ptr<CSlideshow> slideshow_;
+    CScenesManager scenes3d_;
     CEpisode *owner_ = nullptr;
     CString import_;
 };

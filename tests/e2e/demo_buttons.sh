@@ -62,7 +62,8 @@ wait_for_colour() {
 move() { xdotool mousemove --window "$wid" "$1" "$2"; }
 click() { # x y: move there first, so the button glows, then press and release
     move "$1" "$2"
-    sleep 0.3
+    # A second press within the double-click time arrives as a double click, which buttons ignore.
+    sleep 0.6
     xdotool click 1
 }
 

@@ -6,6 +6,7 @@
 #include "frame/qim_window.h"
 #include "frame/qim_world.h"
 #include "platform/qim_fs.h"
+#include "presentation/qim_scene.h"
 #include "qim_demo_episode.h"
 #include "qim_demo_scene.h"
 #include "test_support.h"
@@ -127,4 +128,41 @@ TEST_F(DemoSceneTest, EveryPictureIsDestroyedExactlyOnce)
     EXPECT_EQ(releases.size(), 3u * CDemoScene::kPictureCount + 1);
     for (const auto &[surface, count] : releases)
         EXPECT_EQ(count, 1) << surface;
+}
+
+TEST_F(DemoSceneTest, TimerTicksSwitchTheScenes3D)
+{
+    app.WriteScript("demo.scn", "scene demo\n{\n scene3d first\n {\n }\n scene3d second\n {\n }\n"
+                                " scene3d third\n {\n }\n}\n");
+    CDemoScene scene;
+    scene.SetImport("demo.scn");
+    scene.Start();
+    CScenesManager &scenes = scene.GetScenes3D();
+    ASSERT_EQ(scenes.GetCount(), 3);
+    CWorld *world = GetWorld();
+    CScene *own = world->GetScene3D(); // the world's own empty scene until the first switch
+    ASSERT_NE(own, nullptr);
+    const int active[] = {-1, 1, 0, 2, 2, 0, 0, 1, 0, 2, 2};
+    for (int tick = 0; tick < int(std::size(active)); ++tick) {
+        scene.OnTimer(CDemoScene::kTimerId);
+        CScene *expected = active[tick] < 0 ? own : scenes.GetAt(active[tick]);
+        EXPECT_EQ(world->GetScene3D(), expected) << "tick " << tick;
+        EXPECT_EQ(scenes.GetCurrent(), active[tick] < 0 ? scenes.GetAt(0) : expected) << "tick " << tick;
+    }
+    scene.Finish();
+    EXPECT_EQ(world->GetScene3D(), nullptr);
+    EXPECT_EQ(scenes.GetCount(), 0);
+}
+
+TEST_F(DemoSceneTest, MissingScenes3DAreSkipped)
+{
+    app.WriteScript("demo.scn", "scene demo\n{\n scene3d only\n {\n }\n}\n");
+    CDemoScene scene;
+    scene.SetImport("demo.scn");
+    scene.Start();
+    CWorld *world = GetWorld();
+    for (int tick = 0; tick < 10; ++tick)
+        scene.OnTimer(CDemoScene::kTimerId);
+    EXPECT_EQ(world->GetScene3D(), scene.GetScenes3D().GetAt(0)); // index 0 was reached, 1 and 2 skipped
+    scene.Finish();
 }

@@ -10,6 +10,7 @@
 #include "platform/qim_fs.h"
 #include "platform/qim_process.h"
 #include "presentation/qim_appscene.h"
+#include "presentation/qim_scene.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -242,4 +243,49 @@ TEST(MethodCommands, WorldCommandsFlashBackgroundAndCursor)
 
     GetApplication().world.reset();
     StopDirect3D();
+}
+
+TEST(Commands, ScenesOfTheOwnerPlayAndDumpByName)
+{
+    ScratchApplication app;
+    TempDir dir;
+    WriteFile(dir.Path("s.scn"), "scene page\n{\n scene3d First\n {\n }\n scene3d MyScene\n {\n"
+                                 "  null n\n  {\n  }\n }\n}\n");
+    std::unique_ptr<CEntityList> list(LoadScriptFile(dir.Path("s.scn").c_str()));
+    CAppScene owner("page");
+    owner.LoadFromEntities(*list);
+    CScenesManager &scenes = owner.GetScenes3D();
+    ASSERT_EQ(scenes.GetCount(), 2);
+    CScene *mine = scenes.GetAt(1);
+    EXPECT_EQ(scenes.GetCurrent(), scenes.GetAt(0));
+
+    ExecuteMethodCall(Call("nosuch", "PLAY"), &owner);
+    ExecuteMethodCall(Call("MyScene", "play"), &owner); // command names are case-sensitive
+    ExecuteMethodCall(Call("MyScene", "PLAYLOOP"), &owner);
+    EXPECT_EQ(scenes.GetCurrent(), scenes.GetAt(0));
+    EXPECT_EQ(mine->IsRunning(), 0);
+    ExecuteMethodCall(Call("myscene", "PLAY"), &owner); // scene names are not
+    EXPECT_EQ(scenes.GetCurrent(), mine);
+    EXPECT_EQ(mine->IsRunning(), 1);
+
+    // TOLOG writes the dump to a file below the working directory, and nowhere else.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::create_directories(dir.Path("work/logs"));
+    std::filesystem::current_path(dir.Path("work"));
+    ExecuteMethodCall(Call("MyScene", "TOLOG", {"scene.log"}), &owner);
+    ExecuteMethodCall(Call("MyScene", "TOLOG", {"logs\\nested.log"}), &owner);
+    ExecuteMethodCall(Call("MyScene", "TOLOG", {"../outside.log"}), &owner);
+    ExecuteMethodCall(Call("MyScene", "TOLOG", {"logs\\..\\..\\outside2.log"}), &owner);
+    ExecuteMethodCall(Call("MyScene", "TOLOG", {(dir.Path("absolute.log")).c_str()}), &owner);
+    ExecuteMethodCall(Call("MyScene", "TOLOG"), &owner); // no file: ignored
+    std::filesystem::current_path(previous);
+    EXPECT_NE(ReadFile(dir.Path("work/scene.log")).find("Nulls no = 1\n"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.Path("work/logs/nested.log")).find("Nulls no = 1\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("outside.log")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("outside2.log")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("absolute.log")));
+
+    owner.Finish();
+    EXPECT_EQ(scenes.GetCount(), 0);
+    EXPECT_EQ(scenes.GetCurrent(), nullptr);
 }

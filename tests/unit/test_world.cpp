@@ -4,6 +4,9 @@
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_world.h"
+#include "presentation/qim_scene.h"
+#include "world3d/qim_camera.h"
+#include "world3d/qim_light.h"
 #include "platform/qim_fs.h"
 #include "test_support.h"
 
@@ -53,6 +56,14 @@ protected:
         return releases;
     }
 
+    // Where the device's view puts the origin along the view axis.
+    float ViewDepth() const
+    {
+        Matrix view;
+        calls->lastDevice->GetTransform(TransformState::View, view);
+        return view.m[3][2];
+    }
+
     ScratchApplication app;
     std::unique_ptr<CNativeWindow> window;
     CCallLog *calls = nullptr;
@@ -94,6 +105,9 @@ TEST_F(WorldTest, BeginFrameClearsOrCopiesTheBackgroundThenSetsTheStates)
         "SetRenderState(ZEnable, 1)",       "SetRenderState(ZFunc, 2)",
         "SetRenderState(Lighting, 0)",      "SetRenderState(Ambient, 16777215)",
         "SetRenderState(ShadeMode, 2)",     "SetRenderState(FogEnable, 0)",
+        // The world's camera gives the view of the world's own empty 3D scene (not updated yet).
+        "SetTransform(View, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 0 0 0 1])",
+        "SetTransform(Projection, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 0 0 0 1])",
     };
     auto frame = [&] {
         calls->Clear();
@@ -177,4 +191,126 @@ TEST_F(WorldTest, LoaderCreatesImagesFromTheImagesDirectory)
     MessageCapture messages;
     std::unique_ptr<CSurfaceImage> missing(world->GetLoader()->CreateImage("none.bmp"));
     EXPECT_EQ(messages.messages.size(), 1u);
+}
+
+TEST_F(WorldTest, OwnsCameraObserverAndAnEmpty3DScene)
+{
+    CCamera *camera = world->GetCamera();
+    CCamera *observer = world->GetObserver();
+    EXPECT_EQ(camera->GetName(), "QIM_CAMERA");
+    EXPECT_EQ(camera->GetActive(), 1);
+    EXPECT_EQ(camera->GetDrawsOwnMesh(), 0);
+    EXPECT_EQ(observer->GetName(), "QIM_OBSERVER");
+    EXPECT_EQ(observer->GetActive(), 0);
+    EXPECT_EQ(observer->GetDrawsOwnMesh(), 1);
+    ASSERT_NE(world->GetScene3D(), nullptr);
+    EXPECT_EQ(world->GetScene3D()->GetObjectsCount(), 0);
+
+    // The first scene set replaces (and destroys) the world's own; later ones stay their owners'.
+    auto scene = std::make_unique<CScene>(world.get());
+    world->SetScene3D(scene.get());
+    EXPECT_EQ(world->GetScene3D(), scene.get());
+    world->SetScene3D(nullptr);
+    EXPECT_NE(scene->GetWorld(), nullptr); // still alive
+}
+
+TEST_F(WorldTest, UpdateAndBeginFrameUseTheScenesFirstCameraOrTheWorlds)
+{
+    world->GetCamera()->SetPosition(0, 0, -5);
+    CScene scene(world.get());
+    auto *light = new CLight(world.get(), LightType::Directional);
+    scene.AddLight(light);
+    scene.EnableLight(0);
+    world->SetScene3D(&scene);
+
+    // No camera in the scene: the world's camera gives the view.
+    world->Update();
+    EXPECT_FLOAT_EQ(world->GetCamera()->GetViewMatrix().m[3][2], 5.0f);
+    calls->Clear();
+    world->BeginFrame();
+    const std::vector<std::string> &pass = calls->Calls();
+    auto at = [&](const std::string &prefix) {
+        for (size_t i = 0; i < pass.size(); ++i)
+            if (pass[i].rfind(prefix, 0) == 0)
+                return int(i);
+        return -1;
+    };
+    // The view and projection first, then the scene's pass with its light.
+    ASSERT_GE(at("SetTransform(View"), 0);
+    EXPECT_EQ(at("SetTransform(Projection"), at("SetTransform(View") + 1);
+    EXPECT_GT(at("LightEnable(0, 1)"), at("SetTransform(Projection"));
+    EXPECT_FLOAT_EQ(ViewDepth(), 5.0f);
+    world->EndFrame();
+
+    // With a camera of its own the scene's first camera is updated and applied instead.
+    auto *own = new CCamera(world.get());
+    own->SetPosition(0, 0, -2);
+    scene.AddCamera(own);
+    world->GetCamera()->SetPosition(0, 0, -9);
+    world->Update();
+    EXPECT_FLOAT_EQ(own->GetViewMatrix().m[3][2], 2.0f);
+    EXPECT_FLOAT_EQ(world->GetCamera()->GetViewMatrix().m[3][2], 5.0f); // not updated this time
+    world->BeginFrame();
+    EXPECT_FLOAT_EQ(ViewDepth(), 2.0f);
+    world->EndFrame();
+    world->SetScene3D(nullptr);
+
+    // Without a 3D scene the world's camera still gives the view.
+    world->Update();
+    world->BeginFrame();
+    EXPECT_FLOAT_EQ(ViewDepth(), 9.0f);
+    world->EndFrame();
+}
+
+TEST_F(WorldTest, ObserverKeysSetTheObserversMotionInCameraModes)
+{
+    CCamera *observer = world->GetObserver();
+    observer->SetRotation(0, 1.5707964f, 0); // facing +x
+    world->SetCameraMode(0);
+    world->OnKeyDown('W');
+    EXPECT_EQ(observer->GetVelocity(), CVector3()); // mode 0: the keys are the scene's
+
+    world->SetCameraMode(1);
+    world->OnKeyDown('W');
+    EXPECT_NEAR(observer->GetVelocity().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(observer->GetVelocity().z, 0.0f, 1e-5f);
+    world->OnKeyUp('W');
+    EXPECT_EQ(observer->GetVelocity(), CVector3());
+    world->OnKeyDown(0x66); // keypad 6
+    EXPECT_EQ(observer->GetAngularVelocity(), CVector3(0, 1.5707964f, 0));
+    world->OnKeyUp(0x66);
+    EXPECT_EQ(observer->GetAngularVelocity(), CVector3());
+
+    world->SetCameraMode(2);
+    const float fov = observer->GetFieldOfView();
+    world->OnKeyDown(0x60); // keypad 0 widens
+    EXPECT_FLOAT_EQ(observer->GetFieldOfView(), fov + 0.5f);
+    EXPECT_FLOAT_EQ(observer->GetHalfAngleTangent(), std::tan((fov + 0.5f) / 2));
+    world->OnKeyUp(0x60);
+    world->OnKeyDown(0x6E); // keypad . narrows
+    EXPECT_FLOAT_EQ(observer->GetFieldOfView(), fov);
+
+    // The world neither moves nor draws the observer.
+    world->OnKeyDown('D');
+    const CVector3 before = observer->GetPosition();
+    world->Update();
+    EXPECT_EQ(observer->GetPosition(), before);
+}
+
+TEST(FullScreenWorld, ObserverCarriesAMarker)
+{
+    ScratchApplication app;
+    auto window = MakeTestWindow(800, 600);
+    ASSERT_TRUE(window);
+    RecordingAdapter adapter = DefaultRecordingAdapter();
+    adapter.modes = {{800, 600, 75, Format::R5G6B5}};
+    StartRecordingDisplay({adapter});
+    {
+        CWorld world(window.get(), 800, 600, 16);
+        ASSERT_TRUE(world.GetObserver()->HasMesh());
+        EXPECT_EQ(world.GetObserver()->GetMesh()->GetName(), "NULL");
+        CWorld windowed(window.get());
+        EXPECT_FALSE(windowed.GetObserver()->HasMesh());
+    }
+    StopDirect3D();
 }

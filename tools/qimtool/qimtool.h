@@ -23,8 +23,18 @@ struct Dumper {
     int (*dump)(const std::string &path, const std::vector<std::string> &options);
 };
 
+// "qimtool info FILE" asks each info writer in turn whether it knows the file; the one that does
+// loads it with the engine and prints one JSON object on standard output. It returns kOk when the
+// file was read and kFileError (having said why on standard error) when it could not be.
+struct InfoWriter {
+    const char *kind;
+    bool (*accepts)(const std::string &path, const std::string &firstBytes);
+    int (*write)(const std::string &path);
+};
+
 std::vector<Command> &Commands();
 std::vector<Dumper> &Dumpers();
+std::vector<InfoWriter> &InfoWriters();
 
 struct RegisterCommand {
     explicit RegisterCommand(Command command) { Commands().push_back(command); }
@@ -32,6 +42,12 @@ struct RegisterCommand {
 struct RegisterDumper {
     explicit RegisterDumper(Dumper dumper) { Dumpers().push_back(dumper); }
 };
+struct RegisterInfoWriter {
+    explicit RegisterInfoWriter(InfoWriter writer) { InfoWriters().push_back(writer); }
+};
+
+// `text` as a JSON string literal, quotes included.
+std::string JsonString(const std::string &text);
 
 // Lower-cased extension of a path without the dot ("" when none).
 std::string Extension(const std::string &path);

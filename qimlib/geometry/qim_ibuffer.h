@@ -1,0 +1,128 @@
+#pragma once
+// CIBuffer: indices into one vertex buffer, drawn as the primitives of a primitive type; the "std"
+// variant keeps them in a device buffer, the "UP" variant in ordinary memory.
+
+#include "foundation/qim_ownedptr.h"
+#include "geometry/qim_vbuffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CIBuffer : public CWorldElement {
+public:
+    ~CIBuffer() override;
+    CIBuffer &operator=(const CIBuffer &) = delete;
+
+    // The copy links the same vertex buffer, or owns a copy of it when this one owns it.
+    virtual std::unique_ptr<CIBuffer> Clone() const = 0;
+    virtual void Draw();
+    virtual void DrawAs(uint8_t type);
+    virtual void DrawLineList();
+    // Draws the vertex buffer's points, without indices.
+    virtual void DrawPointList();
+    virtual void DrawLineStrip();
+    virtual void DrawTriangleList();
+    virtual void DrawTriangleStrip();
+    virtual void DrawTriangleFan();
+    virtual void SetPrimitiveType(uint8_t type);
+    virtual void SetStart(int32_t start);
+    virtual void SetPrimitiveCount(int32_t count);
+    virtual uint8_t *Lock();
+    virtual void Unlock();
+    // Links a vertex buffer (not owned).
+    virtual void SetVertexBuffer(CVBuffer *buffer);
+    // Takes ownership of the vertex buffer.
+    virtual void SetVertexBufferOwned(std::unique_ptr<CVBuffer> buffer);
+    virtual CVBuffer *GetVertexBuffer() const { return vertexBuffer_.Get(); }
+
+    bool IsUserPointer() const { return userPointer_ != 0; }
+    bool OwnsVertexBuffer() const { return vertexBuffer_.Owns(); }
+    virtual qim::platform::CDeviceIndexBuffer *GetDeviceBuffer() const { return nullptr; }
+    int32_t GetIndexCount() const { return indexCount_; }
+    int32_t GetIndexSize() const { return indexSize_; }
+    qim::platform::IndexFormat GetIndexFormat() const;
+    uint8_t GetPrimitiveType() const { return primitiveType_; }
+    int32_t GetStart() const { return start_; }
+    int32_t GetPrimitiveCount() const { return primitiveCount_; }
+    int32_t GetTotalPrimitiveCount() const { return totalPrimitiveCount_; }
+    bool IsLocked() const { return locked_ != nullptr; }
+    uint8_t *GetLockedData() const { return locked_; }
+    // Primitives a draw as `type` gives (points draw the vertex buffer's own).
+    int32_t DrawnPrimitiveCount(uint8_t type) const;
+
+    // Index access while locked.
+    uint32_t GetIndex(int32_t position) const;
+    void SetIndex(int32_t position, uint32_t index);
+
+    // Record: flag, count, then the index bytes.
+    bool WriteRecord(CBinaryWriter &out);
+
+protected:
+    CIBuffer(CWorldBase *world, int32_t indexCount, bool userPointer);
+    CIBuffer(const CIBuffer &other);
+
+    virtual uint8_t *LockStorage() = 0;
+    virtual void UnlockStorage() = 0;
+    size_t StorageSize() const { return size_t(indexCount_) * size_t(indexSize_); }
+    // Draws through the vertex buffer; `count` primitives from the start index.
+    void DrawCapped(uint8_t type);
+    virtual void DrawIndexed(qim::platform::PrimitiveType type, int32_t primitives) = 0;
+
+private:
+    void RecomputeCounts();
+
+    int32_t indexCount_ = 0;
+    int32_t indexSize_ = 2;
+    uint8_t primitiveType_ = PRIMITIVE_POINT_LIST;
+    int32_t start_ = 0;
+    int32_t primitiveCount_ = 0;
+    int32_t totalPrimitiveCount_ = 0;
+    uint8_t *locked_ = nullptr;
+    uint8_t userPointer_ = 0;
+    COwnedPtr<CVBuffer> vertexBuffer_;
+};
+
+class CIBufferStd : public CIBuffer {
+public:
+    CIBufferStd(CWorldBase *world, int32_t indexCount);
+    CIBufferStd(const CIBufferStd &other);
+    ~CIBufferStd() override;
+    std::unique_ptr<CIBuffer> Clone() const override { return std::make_unique<CIBufferStd>(*this); }
+    qim::platform::CDeviceIndexBuffer *GetDeviceBuffer() const override { return buffer_.get(); }
+
+protected:
+    uint8_t *LockStorage() override;
+    void UnlockStorage() override;
+    void DrawIndexed(qim::platform::PrimitiveType type, int32_t primitives) override;
+
+private:
+    void CreateStorage();
+
+    std::unique_ptr<qim::platform::CDeviceIndexBuffer> buffer_;
+    // Without a device the indices are kept in memory (see CVBufferStd).
+    std::vector<uint8_t> memory_;
+};
+
+class CIBufferUP : public CIBuffer {
+public:
+    CIBufferUP(CWorldBase *world, int32_t indexCount);
+    CIBufferUP(const CIBufferUP &other) : CIBuffer(other), memory_(other.memory_) {}
+    ~CIBufferUP() override;
+    std::unique_ptr<CIBuffer> Clone() const override { return std::make_unique<CIBufferUP>(*this); }
+
+protected:
+    uint8_t *LockStorage() override { return memory_.empty() ? nullptr : memory_.data(); }
+    void UnlockStorage() override {}
+    void DrawIndexed(qim::platform::PrimitiveType type, int32_t primitives) override;
+
+private:
+    std::vector<uint8_t> memory_;
+};
+
+// Largest index count a buffer takes.
+constexpr int32_t kMaxIndexCount = 1 << 28;
+
+std::unique_ptr<CIBuffer> MakeIndexBuffer(CWorldBase *world, bool userPointer, int32_t indexCount);
+// Reads one index buffer record; null when it is cut short or its count does not fit the file.
+std::unique_ptr<CIBuffer> ReadIndexBufferRecord(CWorldBase *world, CBinaryReader &in);

@@ -1,0 +1,430 @@
+#include "geometry/qim_vbuffer.h"
+
+#include "foundation/qim_assert.h"
+#include "foundation/qim_message.h"
+#include "geometry/qim_binary_stream.h"
+#include "platform/qim_memory_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace qim::platform;
+
+namespace {
+
+void ReportVertexType(int line)
+{
+    ShowMessage("Fatal error at %s:%d\n\nVertex type using not implemented at vertex buffer class!\n\n"
+                "The program will breakdown.",
+                "qim_vbuffer", line);
+}
+
+void ReportCreateFailure(Result result)
+{
+    switch (result) {
+    case Result::OutOfMemory: ShowMessage("Direct3D could not allocate sufficient memory to complete the call."); break;
+    case Result::OutOfVideoMemory:
+        ShowMessage("Microsoft® Direct3D® does not have enough display memory to perform the operation.");
+        break;
+    case Result::InvalidCall:
+        ShowMessage("The method call is invalid. For example, a method's parameter may have an invalid value.");
+        break;
+    default: break;
+    }
+}
+
+CVector3 LoadVector(const uint8_t *p)
+{
+    CVector3 v;
+    std::memcpy(&v.x, p, 4);
+    std::memcpy(&v.y, p + 4, 4);
+    std::memcpy(&v.z, p + 8, 4);
+    return v;
+}
+
+void StoreVector(uint8_t *p, const CVector3 &v)
+{
+    std::memcpy(p, &v.x, 4);
+    std::memcpy(p + 4, &v.y, 4);
+    std::memcpy(p + 8, &v.z, 4);
+}
+
+} // namespace
+
+CVBuffer::CVBuffer(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links)
+    : CWorldElement(world), vertexType_(vertexType)
+{
+    QIM_ASSERT(vertexCount >= 0);
+    layout_ = FindVertexLayout(vertexType);
+    if (!layout_) {
+        ReportVertexType(__LINE__);
+        return;
+    }
+    stride_ = int32_t(layout_->stride);
+    format_ = layout_->format;
+    // A count the device could never hold leaves the buffer unusable, like a refused type.
+    if (vertexCount < 0 || uint64_t(vertexCount) * uint64_t(stride_) > kMaxBufferLength)
+        return;
+    vertexCount_ = vertexCount;
+    usable_ = true;
+    if (links)
+        links_ = std::make_unique<std::vector<CObject3D *>>(size_t(vertexCount_), nullptr);
+    RecomputeCounts();
+}
+
+CVBuffer::CVBuffer(const CVBuffer &other)
+    : CWorldElement(other), vertexCount_(other.vertexCount_), vertexType_(other.vertexType_),
+      stride_(other.stride_), format_(other.format_), layout_(other.layout_), usable_(other.usable_),
+      primitiveType_(other.primitiveType_), start_(other.start_), primitiveCount_(other.primitiveCount_),
+      totalPrimitiveCount_(other.totalPrimitiveCount_)
+{
+    if (other.links_)
+        links_ = std::make_unique<std::vector<CObject3D *>>(size_t(vertexCount_), nullptr);
+}
+
+CVBuffer::~CVBuffer() { QIM_ASSERT(!locked_); }
+
+void CVBuffer::RecomputeCounts()
+{
+    totalPrimitiveCount_ = PrimitiveCountFor(primitiveType_, vertexCount_);
+    primitiveCount_ = PrimitiveCountFor(primitiveType_, vertexCount_ - start_);
+}
+
+void CVBuffer::SetPrimitiveType(uint8_t type)
+{
+    primitiveType_ = type;
+    RecomputeCounts();
+}
+
+void CVBuffer::SetStart(int32_t start)
+{
+    QIM_ASSERT(start >= 0 && (start < vertexCount_ || (start == 0 && vertexCount_ == 0)));
+    if (start < 0 || start > vertexCount_)
+        return;
+    start_ = start;
+    RecomputeCounts();
+}
+
+void CVBuffer::SetPrimitiveCount(int32_t count) { primitiveCount_ = count; }
+
+uint8_t *CVBuffer::Lock()
+{
+    QIM_ASSERT(!locked_);
+    if (locked_ || !usable_)
+        return nullptr;
+    locked_ = LockStorage();
+    return locked_;
+}
+
+void CVBuffer::Unlock()
+{
+    QIM_ASSERT(locked_);
+    if (!locked_)
+        return;
+    UnlockStorage();
+    locked_ = nullptr;
+}
+
+void CVBuffer::Draw() { DrawAs(primitiveType_); }
+
+void CVBuffer::DrawAs(uint8_t type)
+{
+    switch (type) {
+    case PRIMITIVE_LINE_LIST: DrawLineList(); break;
+    case PRIMITIVE_LINE_STRIP: DrawLineStrip(); break;
+    case PRIMITIVE_TRIANGLE_FAN: DrawTriangleFan(); break;
+    case PRIMITIVE_TRIANGLE_LIST: DrawTriangleList(); break;
+    case PRIMITIVE_TRIANGLE_STRIP: DrawTriangleStrip(); break;
+    default: DrawPointList(); break;
+    }
+}
+
+void CVBuffer::DrawLineList() { DrawCapped(PRIMITIVE_LINE_LIST); }
+void CVBuffer::DrawPointList() { DrawCapped(PRIMITIVE_POINT_LIST); }
+void CVBuffer::DrawLineStrip() { DrawCapped(PRIMITIVE_LINE_STRIP); }
+void CVBuffer::DrawTriangleList() { DrawCapped(PRIMITIVE_TRIANGLE_LIST); }
+void CVBuffer::DrawTriangleStrip() { DrawCapped(PRIMITIVE_TRIANGLE_STRIP); }
+void CVBuffer::DrawTriangleFan() { DrawCapped(PRIMITIVE_TRIANGLE_FAN); }
+
+int32_t CVBuffer::DrawnPrimitiveCount(uint8_t type) const
+{
+    if (!usable_)
+        return 0;
+    // The drawn count may have been set by hand or computed for another type: never draw
+    // beyond the vertices the buffer holds.
+    const int32_t count = PrimitiveCountFor(type, vertexCount_ - start_);
+    return primitiveCount_ < count ? std::max(primitiveCount_, 0) : count;
+}
+
+void CVBuffer::DrawCapped(uint8_t type)
+{
+    if (!usable_ || locked_)
+        return;
+    const int32_t count = DrawnPrimitiveCount(type);
+    if (count > 0)
+        DrawPrimitives(DevicePrimitiveOf(type), count);
+}
+
+void CVBuffer::CreateLinks()
+{
+    if (!links_)
+        links_ = std::make_unique<std::vector<CObject3D *>>(size_t(vertexCount_), nullptr);
+}
+
+CObject3D *CVBuffer::GetVertexLink(int32_t index) const
+{
+    QIM_ASSERT(links_ && index >= 0 && index < vertexCount_);
+    return links_ && index >= 0 && index < vertexCount_ ? (*links_)[size_t(index)] : nullptr;
+}
+
+void CVBuffer::SetVertexLink(int32_t index, CObject3D *joint)
+{
+    QIM_ASSERT(links_ && index >= 0 && index < vertexCount_);
+    if (links_ && index >= 0 && index < vertexCount_)
+        (*links_)[size_t(index)] = joint;
+}
+
+uint8_t *CVBuffer::VertexAt(int32_t index) const
+{
+    QIM_ASSERT(locked_ && index >= 0 && index < vertexCount_);
+    if (!locked_ || index < 0 || index >= vertexCount_)
+        return nullptr;
+    return locked_ + size_t(index) * size_t(stride_);
+}
+
+CVector3 CVBuffer::GetPosition(int32_t index) const
+{
+    if (layout_ && layout_->screen) {
+        ReportVertexType(__LINE__);
+        return {};
+    }
+    const uint8_t *vertex = VertexAt(index);
+    return vertex ? LoadVector(vertex) : CVector3();
+}
+
+void CVBuffer::SetPosition(int32_t index, const CVector3 &position)
+{
+    if (layout_ && layout_->screen) {
+        ReportVertexType(__LINE__);
+        return;
+    }
+    if (uint8_t *vertex = VertexAt(index))
+        StoreVector(vertex, position);
+}
+
+void CVBuffer::SetScreenPosition(int32_t index, float x, float y, float z, float rhw)
+{
+    uint8_t *vertex = VertexAt(index);
+    if (!vertex || !layout_->screen)
+        return;
+    const float values[4] = {x, y, z, rhw};
+    std::memcpy(vertex, values, sizeof values);
+}
+
+uint32_t CVBuffer::GetColor(int32_t index) const
+{
+    const uint8_t *vertex = VertexAt(index);
+    uint32_t argb = 0;
+    if (vertex && layout_->color >= 0)
+        std::memcpy(&argb, vertex + layout_->color, 4);
+    return argb;
+}
+
+void CVBuffer::SetColor(int32_t index, uint32_t argb)
+{
+    uint8_t *vertex = VertexAt(index);
+    if (vertex && layout_->color >= 0)
+        std::memcpy(vertex + layout_->color, &argb, 4);
+}
+
+CVector2 CVBuffer::GetTexCoord(int32_t index, int set) const
+{
+    const uint8_t *vertex = VertexAt(index);
+    const int32_t offset = !vertex ? -1 : set == 0 ? layout_->tex0 : set == 1 ? layout_->tex1 : -1;
+    CVector2 uv;
+    if (offset >= 0) {
+        std::memcpy(&uv.x, vertex + offset, 4);
+        std::memcpy(&uv.y, vertex + offset + 4, 4);
+    }
+    return uv;
+}
+
+void CVBuffer::SetTexCoord(int32_t index, const CVector2 &uv, int set)
+{
+    uint8_t *vertex = VertexAt(index);
+    const int32_t offset = !vertex ? -1 : set == 0 ? layout_->tex0 : set == 1 ? layout_->tex1 : -1;
+    if (offset >= 0) {
+        std::memcpy(vertex + offset, &uv.x, 4);
+        std::memcpy(vertex + offset + 4, &uv.y, 4);
+    }
+}
+
+CVector3 CVBuffer::GetNormal(int32_t index) const
+{
+    const uint8_t *vertex = VertexAt(index);
+    return vertex && layout_->normal >= 0 ? LoadVector(vertex + layout_->normal) : CVector3();
+}
+
+void CVBuffer::SetNormal(int32_t index, const CVector3 &normal)
+{
+    uint8_t *vertex = VertexAt(index);
+    if (vertex && layout_->normal >= 0)
+        StoreVector(vertex + layout_->normal, normal);
+}
+
+bool CVBuffer::WriteRecord(CBinaryWriter &out)
+{
+    out.WriteU8(IsUserPointer() ? 1 : 0);
+    out.WriteI32(vertexType_);
+    out.WriteI32(vertexCount_);
+    out.WriteU8(primitiveType_);
+    out.WriteI32(start_);
+    out.WriteI32(primitiveCount_);
+    const size_t size = StorageSize();
+    if (size == 0)
+        return out.Ok();
+    const bool wasLocked = locked_ != nullptr;
+    const uint8_t *data = wasLocked ? locked_ : Lock();
+    if (!data) {
+        // The record promised the bytes: keep the file readable with zeros.
+        std::vector<uint8_t> zeros(size, 0);
+        out.WriteBytes(zeros.data(), size);
+        return false;
+    }
+    out.WriteBytes(data, size);
+    if (!wasLocked)
+        Unlock();
+    return out.Ok();
+}
+
+CVBufferStd::CVBufferStd(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links)
+    : CVBuffer(world, vertexType, vertexCount, links)
+{
+    CreateStorage(false);
+}
+
+CVBufferStd::CVBufferStd(const CVBufferStd &other) : CVBuffer(other)
+{
+    if (!CreateStorage(true))
+        return;
+    // Copy the other's bytes through a lock of each.
+    auto &source = const_cast<CVBufferStd &>(other);
+    const bool sourceLocked = source.IsLocked();
+    const uint8_t *from = sourceLocked ? source.GetLockedData() : source.Lock();
+    uint8_t *to = Lock();
+    if (from && to)
+        std::memcpy(to, from, StorageSize());
+    if (to)
+        Unlock();
+    if (from && !sourceLocked)
+        source.Unlock();
+}
+
+CVBufferStd::~CVBufferStd()
+{
+    if (IsLocked())
+        Unlock();
+}
+
+bool CVBufferStd::CreateStorage(bool reportFailure)
+{
+    const size_t size = StorageSize();
+    CDisplayDevice *device = GetDisplayDevice();
+    if (device && size > 0) {
+        const Result result = device->CreateVertexBuffer(uint32_t(size), kUsageWriteOnly, GetFormat(), Pool::Managed,
+                                                         buffer_);
+        if (Succeeded(result) && buffer_)
+            return true;
+        buffer_.reset();
+        if (reportFailure) {
+            ReportCreateFailure(result);
+            QIM_ASSERT(result != Result::InvalidCall);
+        }
+    }
+    memory_.assign(size, 0);
+    return true;
+}
+
+uint8_t *CVBufferStd::LockStorage()
+{
+    if (!buffer_)
+        return memory_.empty() ? nullptr : memory_.data();
+    void *data = nullptr;
+    return Succeeded(buffer_->Lock(0, 0, data, 0)) ? static_cast<uint8_t *>(data) : nullptr;
+}
+
+void CVBufferStd::UnlockStorage()
+{
+    if (buffer_)
+        buffer_->Unlock();
+}
+
+void CVBufferStd::DrawPrimitives(PrimitiveType type, int32_t primitives)
+{
+    CDisplayDevice *device = GetDisplayDevice();
+    if (!device || !buffer_)
+        return;
+    device->SetStreamSource(0, buffer_.get(), 0, uint32_t(GetStride()));
+    device->SetFVF(GetFormat());
+    device->DrawPrimitive(type, uint32_t(GetStart()), uint32_t(primitives));
+}
+
+CVBufferUP::CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links)
+    : CVBuffer(world, vertexType, vertexCount, links), memory_(StorageSize(), 0)
+{
+}
+
+CVBufferUP::~CVBufferUP()
+{
+    if (IsLocked())
+        Unlock();
+}
+
+void CVBufferUP::DrawPrimitives(PrimitiveType type, int32_t primitives)
+{
+    CDisplayDevice *device = GetDisplayDevice();
+    if (!device || memory_.empty())
+        return;
+    device->SetFVF(GetFormat());
+    device->DrawPrimitiveUP(type, uint32_t(primitives), memory_.data() + size_t(GetStart()) * size_t(GetStride()),
+                            uint32_t(GetStride()));
+}
+
+std::unique_ptr<CVBuffer> MakeVertexBuffer(CWorldBase *world, bool userPointer, int32_t vertexType,
+                                           int32_t vertexCount, bool links)
+{
+    if (userPointer)
+        return std::make_unique<CVBufferUP>(world, vertexType, vertexCount, links);
+    return std::make_unique<CVBufferStd>(world, vertexType, vertexCount, links);
+}
+
+std::unique_ptr<CVBuffer> ReadVertexBufferRecord(CWorldBase *world, CBinaryReader &in)
+{
+    uint8_t userPointer = 0, primitiveType = 0;
+    int32_t type = 0, count = 0, start = 0, primitives = 0;
+    if (!in.ReadU8(userPointer) || !in.ReadI32(type) || !in.ReadI32(count) || !in.ReadU8(primitiveType) ||
+        !in.ReadI32(start) || !in.ReadI32(primitives))
+        return nullptr;
+    // The type decides the size of the data: an unknown one cannot be read past.
+    const VertexLayout *layout = FindVertexLayout(type);
+    if (!layout || count < 0 || !in.Holds(uint64_t(count) * layout->stride) || start < 0 ||
+        (start >= count && !(start == 0 && count == 0)))
+        return nullptr;
+    std::unique_ptr<CVBuffer> buffer = MakeVertexBuffer(world, userPointer == 1, type, count);
+    if (!buffer->IsUsable())
+        return nullptr;
+    buffer->SetPrimitiveType(primitiveType);
+    buffer->SetStart(start);
+    buffer->SetPrimitiveCount(primitives);
+    const size_t size = size_t(count) * layout->stride;
+    if (size == 0)
+        return buffer;
+    uint8_t *data = buffer->Lock();
+    if (!data) {
+        std::vector<uint8_t> skip(size);
+        return in.ReadBytes(skip.data(), size) ? std::move(buffer) : nullptr;
+    }
+    const bool read = in.ReadBytes(data, size);
+    buffer->Unlock();
+    return read ? std::move(buffer) : nullptr;
+}

@@ -1,0 +1,163 @@
+#pragma once
+// CVBuffer: vertices of one vertex type, drawn as the primitives of a primitive type; the "std"
+// variant keeps them in a device buffer, the "UP" variant in ordinary memory.
+
+#include "foundation/qim_vector.h"
+#include "geometry/qim_vertex_format.h"
+#include "world3d/qim_world_element.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CBinaryReader;
+class CBinaryWriter;
+class CObject3D;
+
+class CVBuffer : public CWorldElement {
+public:
+    ~CVBuffer() override;
+    CVBuffer &operator=(const CVBuffer &) = delete;
+
+    virtual std::unique_ptr<CVBuffer> Clone() const = 0;
+    // Draws with the buffer's own primitive type.
+    virtual void Draw();
+    // 1 line list, 2 line strip, 3 triangle fan, 4 triangle list, 5 triangle strip, else points.
+    virtual void DrawAs(uint8_t type);
+    virtual void DrawLineList();
+    virtual void DrawPointList();
+    virtual void DrawLineStrip();
+    virtual void DrawTriangleList();
+    virtual void DrawTriangleStrip();
+    virtual void DrawTriangleFan();
+    // Each recomputes the counts: total from every vertex, drawn from the start vertex.
+    virtual void SetPrimitiveType(uint8_t type);
+    virtual void SetStart(int32_t start);
+    // Overrides the drawn count only.
+    virtual void SetPrimitiveCount(int32_t count);
+    // The vertex bytes, or null when the buffer cannot be used (or is already locked).
+    virtual uint8_t *Lock();
+    virtual void Unlock();
+
+    virtual bool IsUserPointer() const = 0;
+    // The device buffer of a std buffer drawn by a device; null otherwise.
+    virtual qim::platform::CDeviceVertexBuffer *GetDeviceBuffer() const { return nullptr; }
+
+    // False after the vertex type was refused: such a buffer is never drawn or read.
+    bool IsUsable() const { return usable_; }
+    int32_t GetVertexCount() const { return vertexCount_; }
+    int32_t GetVertexType() const { return vertexType_; }
+    int32_t GetStride() const { return stride_; }
+    uint32_t GetFormat() const { return format_; }
+    const VertexLayout *GetLayout() const { return layout_; }
+    uint8_t GetPrimitiveType() const { return primitiveType_; }
+    int32_t GetStart() const { return start_; }
+    int32_t GetPrimitiveCount() const { return primitiveCount_; }
+    int32_t GetTotalPrimitiveCount() const { return totalPrimitiveCount_; }
+    bool IsLocked() const { return locked_ != nullptr; }
+    uint8_t *GetLockedData() const { return locked_; }
+    // Primitives a draw as `type` gives: never more than the vertices from the start hold.
+    int32_t DrawnPrimitiveCount(uint8_t type) const;
+
+    // Links of vertices to skeleton joints, present when the buffer was made with them.
+    bool HasLinks() const { return links_ != nullptr; }
+    // Gives the buffer its links (all empty) when it has none.
+    void CreateLinks();
+    CObject3D *GetVertexLink(int32_t index) const;
+    void SetVertexLink(int32_t index, CObject3D *joint);
+
+    // Vertex parts while locked; parts the type does not have read as zero and are not written.
+    // Positions of the screen types give the fatal report; use the screen forms for them.
+    CVector3 GetPosition(int32_t index) const;
+    void SetPosition(int32_t index, const CVector3 &position);
+    uint32_t GetColor(int32_t index) const;
+    void SetColor(int32_t index, uint32_t argb);
+    CVector2 GetTexCoord(int32_t index, int set = 0) const;
+    void SetTexCoord(int32_t index, const CVector2 &uv, int set = 0);
+    CVector3 GetNormal(int32_t index) const;
+    void SetNormal(int32_t index, const CVector3 &normal);
+    void SetScreenPosition(int32_t index, float x, float y, float z, float rhw);
+
+    // Record: flag, type, count, primitive type, start, primitive count, then the vertex bytes.
+    bool WriteRecord(CBinaryWriter &out);
+
+protected:
+    CVBuffer(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links);
+    // Copies the settings; the variant copies the bytes. A source with links gives empty links.
+    CVBuffer(const CVBuffer &other);
+
+    virtual uint8_t *LockStorage() = 0;
+    virtual void UnlockStorage() = 0;
+    // Draws `primitives` primitives from the start vertex.
+    virtual void DrawPrimitives(qim::platform::PrimitiveType type, int32_t primitives) = 0;
+    // Storage bytes the buffer needs; 0 when it is not usable.
+    size_t StorageSize() const { return usable_ ? size_t(vertexCount_) * size_t(stride_) : 0; }
+    void DrawCapped(uint8_t type);
+    // The vertex's bytes, or null when the index or the lock does not allow it.
+    uint8_t *VertexAt(int32_t index) const;
+
+private:
+    void RecomputeCounts();
+
+    int32_t vertexCount_ = 0;
+    int32_t vertexType_ = 0;
+    int32_t stride_ = 0;
+    uint32_t format_ = 0;
+    const VertexLayout *layout_ = nullptr;
+    bool usable_ = false;
+    uint8_t primitiveType_ = PRIMITIVE_POINT_LIST;
+    int32_t start_ = 0;
+    int32_t primitiveCount_ = 0;
+    int32_t totalPrimitiveCount_ = 0;
+    uint8_t *locked_ = nullptr;
+    std::unique_ptr<std::vector<CObject3D *>> links_;
+};
+
+class CVBufferStd : public CVBuffer {
+public:
+    CVBufferStd(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links = false);
+    CVBufferStd(const CVBufferStd &other);
+    ~CVBufferStd() override;
+    std::unique_ptr<CVBuffer> Clone() const override { return std::make_unique<CVBufferStd>(*this); }
+    bool IsUserPointer() const override { return false; }
+    qim::platform::CDeviceVertexBuffer *GetDeviceBuffer() const override { return buffer_.get(); }
+
+protected:
+    uint8_t *LockStorage() override;
+    void UnlockStorage() override;
+    void DrawPrimitives(qim::platform::PrimitiveType type, int32_t primitives) override;
+
+private:
+    // Without a device the vertices are kept in memory, so that files can be read and written
+    // headless; such a buffer draws nothing.
+    bool CreateStorage(bool reportFailure);
+
+    std::unique_ptr<qim::platform::CDeviceVertexBuffer> buffer_;
+    std::vector<uint8_t> memory_;
+};
+
+class CVBufferUP : public CVBuffer {
+public:
+    CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links = false);
+    CVBufferUP(const CVBufferUP &other) = default;
+    ~CVBufferUP() override;
+    std::unique_ptr<CVBuffer> Clone() const override { return std::make_unique<CVBufferUP>(*this); }
+    bool IsUserPointer() const override { return true; }
+    // The vertex memory (valid for the buffer's life).
+    const uint8_t *GetMemory() const { return memory_.data(); }
+
+protected:
+    uint8_t *LockStorage() override { return memory_.data(); }
+    void UnlockStorage() override {}
+    void DrawPrimitives(qim::platform::PrimitiveType type, int32_t primitives) override;
+
+private:
+    std::vector<uint8_t> memory_;
+};
+
+// Makes the std or UP variant as `userPointer` says.
+std::unique_ptr<CVBuffer> MakeVertexBuffer(CWorldBase *world, bool userPointer, int32_t vertexType,
+                                           int32_t vertexCount, bool links = false);
+// Reads one vertex buffer record; null when it is cut short, names an unknown vertex type, or its
+// counts do not fit the file.
+std::unique_ptr<CVBuffer> ReadVertexBufferRecord(CWorldBase *world, CBinaryReader &in);

@@ -1,0 +1,50 @@
+#include "world3d/qim_light.h"
+
+using qim::platform::LightType;
+
+CLight::CLight(CWorldBase *world, LightType type) : CObject3D(world, OBJECT_LIGHT)
+{
+    record_.type = type;
+    record_.position = {0, 0, 0};
+    record_.direction = {0, 0, 1};
+    record_.range = 1.0f;
+    record_.diffuse = {1, 1, 1, 0};
+    record_.specular = {1, 1, 1, 1};
+    record_.ambient = {1, 1, 1, 1};
+}
+
+CLight::CLight(CWorldBase *world) : CObject3D(world, OBJECT_LIGHT)
+{
+    record_.type = LightType::Directional;
+    record_.position = {0, 0, 10};
+    record_.direction = {0, 1, 0};
+    record_.range = 40.0f;
+    record_.diffuse = {0, 0, 0, 0};
+    record_.specular = {0.1f, 0.1f, 0.1f, 1};
+    record_.ambient = {0.5f, 0.5f, 0.5f, 1};
+}
+
+void CLight::SetPosition(float x, float y, float z)
+{
+    CObject3D::SetPosition(x, y, z);
+    record_.position = {x, y, z};
+}
+
+void CLight::AnimateAt(float time)
+{
+    CObject3D::AnimateAt(time);
+    if (GetMotionsCount() > 0 && !HasParent())
+        record_.position = {position_.x, position_.y, position_.z};
+}
+
+void CLight::SetLightType(int type)
+{
+    record_.type = type == 1 ? LightType::Point : type == 2 ? LightType::Spot : LightType::Directional;
+}
+
+std::unique_ptr<CLight> ReadLight(CWorldBase *world, const CEntity &entity)
+{
+    auto light = std::make_unique<CLight>(world);
+    ReadObjectMotions(*light, entity);
+    return light;
+}

@@ -1,0 +1,285 @@
+// Pixel tests of the OpenGL device's 3D pipeline: transforms, lighting, textures, culling, depth
+// and frame sets, seen through a camera.
+#include "display_test_support.h"
+#include "frame/qim_graphics_card.h"
+#include "frame/qim_texture.h"
+#include "geometry/qim_animframes.h"
+#include "geometry/qim_generators.h"
+#include "geometry_test_support.h"
+#include "world3d/qim_matrix.h"
+
+#include <gtest/gtest.h>
+
+using namespace qim::platform;
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+uint32_t Red(uint32_t argb) { return (argb >> 16) & 0xFF; }
+uint32_t Green(uint32_t argb) { return (argb >> 8) & 0xFF; }
+uint32_t Blue(uint32_t argb) { return argb & 0xFF; }
+uint32_t Brightness(uint32_t argb) { return Red(argb) + Green(argb) + Blue(argb); }
+
+class GL3DTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = MakeTestWindow(800, 600, true);
+        ASSERT_TRUE(window) << "no OpenGL window";
+        ASSERT_TRUE(StartDirect3D(window.get())) << "no OpenGL context";
+        world = std::make_unique<CGeometryWorld>(std::make_unique<C3DDevice>(window.get(), nullptr), 800, 600);
+        device = world->GetDevice();
+        ASSERT_TRUE(device->IsCreated());
+    }
+    void TearDown() override
+    {
+        world.reset();
+        StopDirect3D();
+    }
+
+    // Clears, begins the frame and looks from `eye` at `at`.
+    void BeginView(const CVector3 &eye, const CVector3 &at)
+    {
+        ASSERT_TRUE(device->Clear(0xFF000000, 1.0f));
+        ASSERT_TRUE(device->BeginScene());
+        device->SetRenderState(RenderState::ZEnable, 1);
+        device->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::Less));
+        device->SetRenderState(RenderState::Lighting, 0);
+        device->SetTransform(TransformState::View, CMatrix::LookAtLH(eye, at, {0, 1, 0}));
+        device->SetTransform(TransformState::Projection, CMatrix::PerspectiveFovLH(kPi / 4, 800.0f / 600.0f, 0.1f, 100.0f));
+        device->SetTransform(TransformState::World, CMatrix());
+    }
+
+    CImage EndView()
+    {
+        device->EndScene();
+        CImage frame;
+        EXPECT_EQ(device->GetDevice()->ReadBackBuffer(frame), Result::Ok);
+        return frame;
+    }
+
+    std::unique_ptr<CNativeWindow> window;
+    std::unique_ptr<CGeometryWorld> world;
+    C3DDevice *device = nullptr;
+};
+
+// A cube from -1 to 1 with its own four vertices per face, every face clockwise seen from outside.
+struct Face {
+    CVector3 corners[4]; // bottom-left, top-left, top-right, bottom-right seen from outside
+    CVector3 normal;
+};
+const Face kFaces[6] = {
+    {{{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}}, {0, 0, -1}},
+    {{{1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}}, {0, 0, 1}},
+    {{{-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}}, {-1, 0, 0}},
+    {{{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}}, {1, 0, 0}},
+    {{{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}}, {0, 1, 0}},
+    {{{-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}}, {0, -1, 0}},
+};
+
+std::unique_ptr<CMeshFrame> Cube(CWorldBase *world, int32_t vertexType, const uint32_t colours[6])
+{
+    auto frame = std::make_unique<CMeshFrame>(world);
+    std::unique_ptr<CVBuffer> vertices = MakeVertexBuffer(world, false, vertexType, 24);
+    vertices->Lock();
+    for (int f = 0; f < 6; ++f)
+        for (int k = 0; k < 4; ++k) {
+            const int v = f * 4 + k;
+            vertices->SetPosition(v, kFaces[f].corners[k]);
+            vertices->SetNormal(v, kFaces[f].normal);
+            vertices->SetColor(v, colours[f]);
+            vertices->SetTexCoord(v, {k >= 2 ? 1.0f : 0.0f, k == 1 || k == 2 ? 0.0f : 1.0f});
+        }
+    vertices->Unlock();
+    frame->AddVertexBuffer(std::move(vertices));
+    std::unique_ptr<CIBuffer> indices = MakeIndexBuffer(world, false, 36);
+    indices->Lock();
+    for (int f = 0; f < 6; ++f) {
+        const uint32_t base = uint32_t(f * 4);
+        const uint32_t order[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+        for (int i = 0; i < 6; ++i)
+            indices->SetIndex(f * 6 + i, order[i]);
+    }
+    indices->Unlock();
+    indices->SetVertexBuffer(frame->GetVertexBuffer(0));
+    auto subset = std::make_unique<CSubset>(world, 0);
+    subset->SetIndexBuffer(std::move(indices));
+    subset->SetVertexBufferIndex(0);
+    subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
+    subset->SetShading(SHADING_GOURAUD);
+    frame->AddSubset(std::move(subset));
+    return frame;
+}
+
+// A square facing -z at depth z, clockwise seen from the camera at -z.
+std::unique_ptr<CMeshFrame> Square(CWorldBase *world, float x0, float y0, float x1, float y1, float z, uint32_t colour)
+{
+    auto frame = std::make_unique<CMeshFrame>(world);
+    auto subset = std::make_unique<CSubset>(world, 0);
+    std::unique_ptr<CVBuffer> vertices = MakeVertexBuffer(world, true, VERTEX_COLOR, 6);
+    vertices->Lock();
+    const CVector3 p[6] = {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x0, y0, z}, {x1, y1, z}, {x1, y0, z}};
+    for (int i = 0; i < 6; ++i) {
+        vertices->SetPosition(i, p[i]);
+        vertices->SetColor(i, colour);
+    }
+    vertices->Unlock();
+    subset->SetVertexBufferOwned(std::move(vertices));
+    subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
+    frame->AddSubset(std::move(subset));
+    return frame;
+}
+
+} // namespace
+
+TEST_F(GL3DTest, LitTexturedBoxIsBrighterOnTheLitSide)
+{
+    const uint32_t white[6] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    std::unique_ptr<CMeshFrame> box = Cube(world.get(), VERTEX_NORMAL_TEX1, white);
+    CTexture texture(world.get(), 8, 8);
+    texture.FillRect(Rect{0, 0, 8, 8}, 0xFF40C040);
+    CMaterial *material = box->GetSubset(0)->GetMaterial();
+    material->SetColorTexture(&texture);
+    material->SetAmbient(1, 1, 1);
+    material->SetSpecular(0, 0, 0);
+
+    // Seen from front-left: the -x face on the left of the picture, the -z face on the right.
+    BeginView({-4, 0, -4}, {0, 0, 0});
+    device->SetRenderState(RenderState::Lighting, 1);
+    device->SetRenderState(RenderState::Ambient, 0x00202020);
+    Light light;
+    light.type = LightType::Directional;
+    light.diffuse = {1, 1, 1, 0};
+    light.direction = {1, 0, 0}; // travelling along +x: it falls on the -x face only
+    device->SetLight(0, light);
+    device->LightEnable(0, true);
+    box->Draw();
+    const CImage frame = EndView();
+
+    const uint32_t lit = frame.At(320, 300), unlit = frame.At(480, 300);
+    EXPECT_GT(Brightness(lit), Brightness(unlit) + 200) << std::hex << lit << " vs " << unlit;
+    EXPECT_GT(Brightness(unlit), 0u) << "the ambient light reaches the unlit side";
+    // The texture's green shows on both sides.
+    EXPECT_GT(Green(lit), Red(lit));
+    EXPECT_GT(Green(unlit), Red(unlit));
+    EXPECT_EQ(frame.At(5, 5), 0xFF000000u) << "around the box";
+    // A light switched off leaves only the ambient part.
+    BeginView({-4, 0, -4}, {0, 0, 0});
+    device->SetRenderState(RenderState::Lighting, 1);
+    device->SetRenderState(RenderState::Ambient, 0x00202020);
+    device->LightEnable(0, false);
+    box->Draw();
+    const CImage dark = EndView();
+    EXPECT_LT(Brightness(dark.At(320, 300)), Brightness(lit) / 2);
+}
+
+TEST_F(GL3DTest, EachCullChoiceCullsTheExpectedFaces)
+{
+    // Front (-z) red, back (+z) blue, the sides grey.
+    const uint32_t colours[6] = {0xFFFF0000, 0xFF0000FF, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080};
+    std::unique_ptr<CMeshFrame> cube = Cube(world.get(), VERTEX_COLOR, colours);
+    const struct {
+        uint8_t cull;
+        uint32_t centre;
+        const char *why;
+    } cases[] = {
+        {CULL_CCW, 0xFFFF0000, "counter-clockwise culling keeps the outside: the near face"},
+        {CULL_CW, 0xFF0000FF, "clockwise culling keeps the inside: the far face seen through"},
+        {CULL_NONE, 0xFFFF0000, "no culling: the near face hides the far one"},
+    };
+    for (const auto &c : cases) {
+        cube->SetCull(c.cull);
+        BeginView({0, 0, -5}, {0, 0, 0});
+        cube->Draw();
+        const CImage frame = EndView();
+        EXPECT_EQ(frame.At(400, 300), c.centre) << c.why;
+        EXPECT_EQ(frame.At(5, 5), 0xFF000000u) << c.why;
+    }
+    // A cube seen from above, culled counter-clockwise, shows its grey top at the centre, and
+    // the world transform moves it.
+    cube->SetCull(CULL_CCW);
+    BeginView({0, 5, 0.01f}, {0, 0, 0});
+    device->SetTransform(TransformState::World, CMatrix::Translation(0, 0, 0));
+    cube->Draw();
+    EXPECT_EQ(EndView().At(400, 300), 0xFF808080u);
+}
+
+TEST_F(GL3DTest, UpIsUpAndRightIsRight)
+{
+    // A red square above and to the right of the view's centre lands in the upper right.
+    std::unique_ptr<CMeshFrame> square = Square(world.get(), 0.5f, 0.5f, 1.5f, 1.5f, 0, 0xFFFF0000);
+    BeginView({0, 0, -5}, {0, 0, 0});
+    square->Draw();
+    const CImage frame = EndView();
+    EXPECT_EQ(frame.At(500, 200), 0xFFFF0000u);
+    EXPECT_EQ(frame.At(300, 400), 0xFF000000u);
+    EXPECT_EQ(frame.At(300, 200), 0xFF000000u);
+    EXPECT_EQ(frame.At(500, 400), 0xFF000000u);
+}
+
+TEST_F(GL3DTest, DepthTestHidesTheFarObject)
+{
+    std::unique_ptr<CMeshFrame> nearSquare = Square(world.get(), -1, -1, 1, 1, 0, 0xFF00FF00);
+    std::unique_ptr<CMeshFrame> farSquare = Square(world.get(), -4, -4, 4, 4, 5, 0xFFFF0000);
+    for (bool depth : {true, false}) {
+        BeginView({0, 0, -5}, {0, 0, 0});
+        device->SetRenderState(RenderState::ZEnable, depth ? 1 : 0);
+        nearSquare->Draw();
+        farSquare->Draw();
+        const CImage frame = EndView();
+        EXPECT_EQ(frame.At(400, 300), depth ? 0xFF00FF00u : 0xFFFF0000u) << (depth ? "depth on" : "depth off");
+        EXPECT_EQ(frame.At(400, 100), 0xFFFF0000u) << "the far square around the near one";
+    }
+}
+
+TEST_F(GL3DTest, FrameSetSteppingThroughItsEventChangesThePicture)
+{
+    auto set = std::make_unique<CAnimFrames>(world.get());
+    set->AddFrame(Square(world.get(), -2, -0.5f, -1, 0.5f, 0, 0xFF00FF00)); // left
+    set->AddFrame(Square(world.get(), 1, -0.5f, 2, 0.5f, 0, 0xFF00FF00));   // right
+    // Square frames keep their vertices in the subset; interpolation needs frame-level buffers.
+    for (int f = 0; f < 2; ++f) {
+        CMeshFrame *frame = set->GetFrame(f);
+        CSubset *subset = frame->GetSubset(0);
+        frame->AddVertexBuffer(subset->GetVertexBuffer()->Clone());
+        subset->SetVertexBuffer(frame->GetVertexBuffer(0));
+        subset->SetVertexBufferIndex(0);
+    }
+    auto event = std::make_unique<CMeshEvent>("sway");
+    event->AddFrame(set->GetFrame(0), 0);
+    event->AddFrame(set->GetFrame(1), 1);
+    set->AddEvent(std::move(event));
+    set->Prepare();
+    world->dt = 0.25f;
+
+    const int leftX = 400 - 170, rightX = 400 + 170;
+    std::vector<std::pair<bool, bool>> seen;
+    for (int step = 0; step < 4; ++step) {
+        set->Update();
+        BeginView({0, 0, -5}, {0, 0, 0});
+        set->Render();
+        const CImage frame = EndView();
+        seen.emplace_back(frame.At(leftX, 300) == 0xFF00FF00u, frame.At(rightX, 300) == 0xFF00FF00u);
+    }
+    // The first step moves on to frame 1; then back and forth.
+    const std::vector<std::pair<bool, bool>> expected = {{false, true}, {true, false}, {false, true}, {true, false}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(GL3DTest, GeneratedSphereDrawsThroughIndicesAndPointsDrawToo)
+{
+    auto sphere = CreateSphere(world.get(), 1, 12, 16, 0xFF2080FF, true, DRAW_SOLID, CULL_CCW, SHADING_GOURAUD);
+    BeginView({0, 0, -5}, {0, 0, 0});
+    sphere->Render();
+    CImage frame = EndView();
+    EXPECT_EQ(frame.At(400, 300), 0xFF2080FFu);
+    EXPECT_EQ(frame.At(400, 140), 0xFF000000u);
+
+    auto points = CreatePointSet(world.get(), {{0, 0, 0}}, 0xFFFFFF00);
+    BeginView({0, 0, -5}, {0, 0, 0});
+    device->SetRenderState(RenderState::PointSize, 0x40A00000); // 5.0
+    points->Render();
+    frame = EndView();
+    EXPECT_EQ(frame.At(400, 300), 0xFFFFFF00u);
+}

@@ -1,0 +1,72 @@
+#include "geometry_test_support.h"
+#include "world3d/qim_matrix.h"
+
+#include <gtest/gtest.h>
+
+using namespace qim::platform;
+
+namespace {
+
+using RecordingDevice3DTest = RecordingWorldTest;
+
+} // namespace
+
+TEST_F(RecordingDevice3DTest, PipelineStateIsKeptAndLogged)
+{
+    C3DDevice *device = world->GetDevice();
+    ASSERT_TRUE(device->SetTransform(TransformState::World, CMatrix::Translation(1, 2, 3)));
+    EXPECT_EQ(calls->Calls().back(), "SetTransform(World, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 1 2 3 1])");
+    Matrix back;
+    ASSERT_TRUE(device->GetTransform(TransformState::World, back));
+    EXPECT_EQ(back.m[3][2], 3.0f);
+    EXPECT_EQ(Device().GetTransformValue(TransformState::View).m[3][0], 0.0f);
+
+    Light light;
+    light.type = LightType::Point;
+    light.position = {0, 0, 10};
+    ASSERT_TRUE(device->SetLight(2, light));
+    ASSERT_TRUE(device->LightEnable(2, true));
+    EXPECT_EQ(Device().GetLightValue(2).position.z, 10.0f);
+    EXPECT_TRUE(Device().IsLightEnabled(2));
+    EXPECT_FALSE(Device().IsLightEnabled(1));
+    EXPECT_EQ(calls->Calls().back(), "LightEnable(2, 1)");
+    EXPECT_FALSE(device->SetLight(kMaxLights, light));
+
+    Material material;
+    material.diffuse = {0.5f, 0.5f, 0.5f, 1};
+    material.power = 4;
+    ASSERT_TRUE(device->SetMaterial(material));
+    EXPECT_EQ(Device().GetMaterialValue().power, 4.0f);
+}
+
+TEST_F(RecordingDevice3DTest, DrawsFromBuffersAreChecked)
+{
+    CDisplayDevice *device = world->GetDevice()->GetDevice();
+    std::unique_ptr<CDeviceVertexBuffer> vertices;
+    ASSERT_EQ(device->CreateVertexBuffer(3 * 16, kUsageWriteOnly, fvf::kXyz | fvf::kDiffuse, Pool::Managed, vertices),
+              Result::Ok);
+    std::unique_ptr<CDeviceIndexBuffer> indices;
+    ASSERT_EQ(device->CreateIndexBuffer(6 * 2, kUsageWriteOnly, IndexFormat::Index16, Pool::Managed, indices),
+              Result::Ok);
+    void *data = nullptr;
+    ASSERT_EQ(indices->Lock(0, 0, data, 0), Result::Ok);
+    const uint16_t values[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(data, values, sizeof values);
+    EXPECT_EQ(indices->Lock(0, 0, data, 0), Result::InvalidCall) << "locked twice";
+    indices->Unlock();
+    device->SetFVF(fvf::kXyz | fvf::kDiffuse);
+    device->SetStreamSource(0, vertices.get(), 0, 16);
+    device->SetIndices(indices.get());
+
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), Result::Ok);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, 1, 1), Result::InvalidCall) << "past the end";
+    EXPECT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 3, 0, 1), Result::Ok);
+    EXPECT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 3, 0, 2), Result::InvalidCall)
+        << "index 3 names a fourth vertex";
+    EXPECT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 3, 4, 1), Result::InvalidCall)
+        << "past the indices";
+    vertices.reset();
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), Result::InvalidCall)
+        << "the bound buffer is gone";
+    EXPECT_EQ(Draws().size(), 2u);
+}
