@@ -1,0 +1,302 @@
+#include "importers/qim_lwo2_reader.h"
+
+#include "foundation/qim_message.h"
+#include "frame/qim_log.h"
+#include "importers/qim_lwo2_surface.h"
+#include "importers/qim_lwo_chunk.h"
+#include "importers/qim_lwo_model.h"
+
+namespace {
+
+constexpr size_t kChunkHeader = 8;
+
+const char *VMapDescription(uint32_t type)
+{
+    switch (type) {
+    case LwoId("SPOT"):
+        return "These contain absolute vertex displacements (alternative vertex positions).";
+    case LwoId("TXUV"):
+        return "UV texture maps have a dimension of 2.";
+    case LwoId("WGHT"):
+        return "Weight maps have a dimension of 1 and are generally used to alter the influence of deformers such as "
+               "bones. Weights can be positive or negative, and the default weight for unmapped vertices is 0.0.";
+    case LwoId("RGB "):
+    case LwoId("RGBA"):
+        return "Color maps, with a dimension of 3 or 4.";
+    case LwoId("PICK"):
+        return "Selection set. This is a VMAP of dimension 0 that marks points for quick selection by name during "
+               "modeling. It has no effect on the geometry of the object.";
+    case LwoId("MNVW"):
+        return "Subpatch weight maps affect the shape of geometry created by subdivision patching.";
+    case LwoId("MORF"):
+        return "These contain vertex displacement deltas.";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void CLwo2Reader::Log(const char *text) const
+{
+    if (log_)
+        log_->WriteLine("%s", text);
+}
+
+void CLwo2Reader::SetLayer(CLwoLayer *layer)
+{
+    layer_ = layer;
+    pointBase_ = 0;
+    polygonPositions_.clear();
+}
+
+CLwoLayer &CLwo2Reader::CurrentLayer()
+{
+    if (!layer_) {
+        SetLayer(object_.AddLayer());
+        defaultLayer_ = true;
+    }
+    return *layer_;
+}
+
+void CLwo2Reader::Read(const uint8_t *data, size_t size)
+{
+    object_.SetFormat(CLwoObject::kLWO2);
+    CLwoChunkReader in(data, size);
+    in.Skip(12);
+    while (in.Has(kChunkHeader)) {
+        const uint32_t id = in.ReadId();
+        const uint32_t chunkSize = in.ReadU4();
+        CLwoChunkScope chunk(in, chunkSize);
+        switch (id) {
+        case LwoId("TAGS"):
+            Log("Chunk TAGS found");
+            ReadTags(in);
+            break;
+        case LwoId("LAYR"):
+            Log("Chunk LAYR found");
+            ReadLayer(in);
+            break;
+        case LwoId("PNTS"):
+            Log("Chunk PNTS found");
+            ReadPoints(in);
+            break;
+        case LwoId("BBOX"):
+            Log("Chunk BBOX found");
+            ReadBoundingBox(in);
+            break;
+        case LwoId("VMAP"):
+            Log("Chunk VMAP found");
+            ReadVMap(in);
+            break;
+        case LwoId("POLS"):
+            Log("Chunk POLS found");
+            ReadPolygons(in);
+            break;
+        case LwoId("PTAG"):
+            Log("Chunk PTAG found");
+            ReadPolygonTags(in);
+            break;
+        case LwoId("SURF"):
+            Log("Chunk SURF found");
+            CurrentLayer().surfaces.push_back(ReadLwo2Surface(in, log_));
+            break;
+        case LwoId("CLIP"):
+            Log("Chunk CLIP found");
+            CurrentLayer().clips.push_back(ReadLwo2Clip(in));
+            break;
+        case LwoId("ENVL"):
+            Log("Chunk ENVL found");
+            CurrentLayer().envelopes.push_back(ReadLwo2Envelope(in));
+            break;
+        case LwoId("TEXT"):
+            Log("Chunk TEXT found");
+            break;
+        case LwoId("DESC"):
+            Log("Chunk DESC found");
+            break;
+        case LwoId("ICON"):
+            Log("Chunk ICON found");
+            break;
+        case LwoId("VMAD"):
+            Log("Chunk VMAD found");
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CLwo2Reader::ReadTags(CLwoChunkReader &in)
+{
+    // Tags that come after geometry read into a default layer belong to that layer.
+    if (!defaultLayer_)
+        SetLayer(object_.AddLayer());
+    defaultLayer_ = false;
+    while (!in.AtLimit())
+        layer_->tags.push_back(in.ReadString());
+}
+
+void CLwo2Reader::ReadLayer(CLwoChunkReader &in)
+{
+    CLwoLayer &layer = CurrentLayer();
+    layer.number = in.ReadU2();
+    layer.flags = in.ReadU2();
+    layer.hidden = layer.flags & 1;
+    layer.pivot = in.ReadVector();
+    layer.name = in.ReadString();
+    layer.parent = in.AtLimit() ? int16_t(-1) : in.ReadI2();
+}
+
+void CLwo2Reader::ReadPoints(CLwoChunkReader &in)
+{
+    CLwoLayer &layer = CurrentLayer();
+    const size_t count = in.GetRemaining() / 12;
+    pointBase_ = layer.points.size();
+    layer.points.reserve(pointBase_ + count);
+    for (size_t i = 0; i < count; ++i)
+        layer.AddPoint(in.ReadVector(), !hasBoundingBox_);
+    if (log_) {
+        log_->Indent(1);
+        log_->WriteLine("Points no = %d", static_cast<int>(count));
+        log_->Unindent(1);
+    }
+}
+
+void CLwo2Reader::ReadBoundingBox(CLwoChunkReader &in)
+{
+    CLwoLayer &layer = CurrentLayer();
+    layer.boxMin = in.ReadVector();
+    layer.boxMax = in.ReadVector();
+    hasBoundingBox_ = true;
+}
+
+void CLwo2Reader::ReadVMap(CLwoChunkReader &in)
+{
+    CLwoLayer &layer = CurrentLayer();
+    const uint32_t type = in.ReadId();
+    const uint16_t dimension = in.ReadU2();
+    const CString name = in.ReadString();
+    CLwoVMap *vmap = layer.FindVMap(name);
+    if (!vmap) {
+        layer.vmaps.push_back(std::make_unique<CLwoVMap>(type, dimension, name));
+        vmap = layer.vmaps.back().get();
+    }
+    if (log_) {
+        log_->WriteLine("Chunk name = %s", name.GetBuffer());
+        if (const char *description = VMapDescription(type)) {
+            log_->Indent(1);
+            log_->WriteLine("%s", description);
+            log_->Unindent(1);
+        }
+    }
+    const size_t valuesSize = size_t(dimension) * 4;
+    while (true) {
+        const size_t indexSize = in.PeekIndexSize();
+        if (indexSize == 0 || !in.Has(indexSize + valuesSize))
+            break;
+        CLwoVMapEntry entry;
+        entry.point = static_cast<int32_t>(pointBase_ + in.ReadIndex());
+        entry.values.resize(dimension);
+        for (float &value : entry.values)
+            value = in.ReadF4();
+        vmap->AddEntry(std::move(entry));
+    }
+}
+
+void CLwo2Reader::ReadFaces(CLwoChunkReader &in, int &count)
+{
+    CLwoLayer &layer = CurrentLayer();
+    while (in.Has(2)) {
+        const int vertexCount = in.ReadU2() & 0x03FF;
+        auto polygon = std::make_unique<CLwoPolygon>();
+        polygon->vertices.reserve(static_cast<size_t>(vertexCount));
+        bool valid = true;
+        for (int i = 0; i < vertexCount; ++i) {
+            if (in.PeekIndexSize() == 0) {
+                in.SkipToLimit(); // the polygon is cut off by the chunk's end
+                return;
+            }
+            const size_t point = pointBase_ + in.ReadIndex();
+            if (point >= layer.points.size())
+                valid = false;
+            polygon->vertices.push_back(static_cast<uint32_t>(point));
+        }
+        if (!valid) {
+            polygonPositions_.push_back(-1);
+            continue;
+        }
+        polygonPositions_.push_back(static_cast<int64_t>(layer.polygons.size()));
+        layer.polygons.push_back(std::move(polygon));
+        ++count;
+    }
+}
+
+void CLwo2Reader::ReadPolygons(CLwoChunkReader &in)
+{
+    CurrentLayer();
+    polygonPositions_.clear();
+    int face = 0, curv = 0, ptch = 0, mbal = 0, bone = 0;
+    const uint32_t type = in.ReadId();
+    const char *unsupported = nullptr;
+    switch (type) {
+    case LwoId("FACE"):
+        ReadFaces(in, face);
+        break;
+    case LwoId("CURV"):
+        curv = 1;
+        unsupported = "CURV";
+        break;
+    case LwoId("PTCH"):
+        ptch = 1;
+        unsupported = "PTCH";
+        break;
+    case LwoId("MBAL"):
+        mbal = 1;
+        unsupported = "MBAL";
+        break;
+    case LwoId("BONE"):
+        bone = 1;
+        unsupported = "BONE";
+        break;
+    default:
+        if (log_)
+            log_->WriteLine("Unknown polygon type. Support only for polygons in formats: FACE");
+        ShowMessage("Unknown polygon type.Support only for polygons in formats: FACE.");
+        break;
+    }
+    if (unsupported) {
+        if (log_)
+            log_->WriteLine("Unsupported polygon type: %s. Support only for polygons in formats: FACE.", unsupported);
+        ShowMessage("Unsupported polygon type: %s.Support only for polygons in formats: FACE.", unsupported);
+    }
+    in.SkipToLimit();
+    if (log_) {
+        log_->Indent(1);
+        log_->WriteLine("Polygons FACE no = %d", face);
+        log_->WriteLine("Polygons CURV no = %d", curv);
+        log_->WriteLine("Polygons PTCH no = %d", ptch);
+        log_->WriteLine("Polygons MBAL no = %d", mbal);
+        log_->WriteLine("Polygons BONE no = %d", bone);
+        log_->Unindent(1);
+    }
+}
+
+void CLwo2Reader::ReadPolygonTags(CLwoChunkReader &in)
+{
+    CLwoLayer &layer = CurrentLayer();
+    const bool surfaces = in.ReadId() == LwoId("SURF");
+    if (surfaces)
+        layer.polygonTagType = CLwoLayer::kTagTypeSurface;
+    while (true) {
+        const size_t indexSize = in.PeekIndexSize();
+        if (indexSize == 0 || !in.Has(indexSize + 2))
+            break;
+        const uint32_t polygon = in.ReadIndex();
+        const uint16_t tag = in.ReadU2();
+        // Tags of polygons that were skipped, or that the latest POLS chunk lacks, are dropped.
+        if (!surfaces || polygon >= polygonPositions_.size() || polygonPositions_[polygon] < 0)
+            continue;
+        layer.polygonTags.push_back({static_cast<uint32_t>(polygonPositions_[polygon]), tag});
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// CLwo2Reader: reads the chunks of an LWO2 file into a CLwoObject.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CLog;
+class CLwoChunkReader;
+class CLwoLayer;
+class CLwoObject;
+
+class CLwo2Reader {
+public:
+    // `log` may be null; the "found" lines and descriptions go to it.
+    CLwo2Reader(CLwoObject &object, CLog *log) : object_(object), log_(log) {}
+    CLwo2Reader(const CLwo2Reader &) = delete;
+    CLwo2Reader &operator=(const CLwo2Reader &) = delete;
+
+    // Reads a whole file held in memory, form header included.
+    void Read(const uint8_t *data, size_t size);
+
+private:
+    // The layer chunks go to; a file whose geometry comes before any TAGS chunk gets one default layer.
+    CLwoLayer &CurrentLayer();
+    void SetLayer(CLwoLayer *layer);
+    void Log(const char *text) const;
+
+    void ReadTags(CLwoChunkReader &in);
+    void ReadLayer(CLwoChunkReader &in);
+    void ReadPoints(CLwoChunkReader &in);
+    void ReadBoundingBox(CLwoChunkReader &in);
+    void ReadVMap(CLwoChunkReader &in);
+    void ReadPolygons(CLwoChunkReader &in);
+    void ReadFaces(CLwoChunkReader &in, int &count);
+    void ReadPolygonTags(CLwoChunkReader &in);
+
+    CLwoObject &object_;
+    CLog *log_;
+    CLwoLayer *layer_ = nullptr;
+    bool defaultLayer_ = false;
+    bool hasBoundingBox_ = false;
+    // Polygons and vertex maps index the points of the latest PNTS chunk, which start here.
+    size_t pointBase_ = 0;
+    // Position in the layer of each polygon of the latest POLS chunk (-1: skipped), for PTAG.
+    std::vector<int64_t> polygonPositions_;
+};

@@ -1,0 +1,249 @@
+#include "importers/qim_lwob_reader.h"
+
+#include "frame/qim_log.h"
+#include "importers/qim_lwo_chunk.h"
+#include "importers/qim_lwo_model.h"
+
+namespace {
+
+constexpr size_t kChunkHeader = 8;
+constexpr size_t kSubChunkHeader = 6;
+// Detail polygons may carry their own; deeper nesting than this is taken as a damaged chunk.
+constexpr int kMaxDetailDepth = 8;
+
+float Glossiness(uint16_t value, float current)
+{
+    if (value < 16)
+        return current;
+    if (value < 64)
+        return 0.2f;
+    if (value < 256)
+        return 0.4f;
+    if (value < 1024)
+        return 0.6f;
+    return 0.8f;
+}
+
+uint16_t ProjectionFromName(const CString &name)
+{
+    if (name == "Cylindrical Image Map")
+        return CLwoBlock::kCylindrical;
+    if (name == "Spherical Image Map")
+        return CLwoBlock::kSpherical;
+    return CLwoBlock::kPlanar;
+}
+
+uint16_t AxisFromFlags(uint16_t flags)
+{
+    if (flags & 1)
+        return 0;
+    if (flags & 2)
+        return 1;
+    if (flags & 4)
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+void CLwobReader::Log(const char *text) const
+{
+    if (log_)
+        log_->WriteLine("%s", text);
+}
+
+void CLwobReader::Read(const uint8_t *data, size_t size)
+{
+    layer_ = object_.AddLayer();
+    object_.SetFormat(CLwoObject::kLWOB);
+    CLwoChunkReader in(data, size);
+    in.Skip(12);
+    while (in.Has(kChunkHeader)) {
+        const uint32_t id = in.ReadId();
+        const uint32_t chunkSize = in.ReadU4();
+        CLwoChunkScope chunk(in, chunkSize);
+        switch (id) {
+        case LwoId("PNTS"):
+            Log("Chunk PNTS found");
+            ReadPoints(in);
+            break;
+        case LwoId("POLS"):
+            Log("Chunk POLS found");
+            ReadPolygons(in);
+            break;
+        case LwoId("SURF"):
+            Log("Chunk SURF found");
+            layer_->surfaces.push_back(ReadSurface(in));
+            break;
+        case LwoId("SRFS"):
+            Log("Chunk SRFS found");
+            break;
+        case LwoId("CRVS"):
+            Log("Chunk CRVS found");
+            break;
+        case LwoId("PCHS"):
+            Log("Chunk PCHS found");
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CLwobReader::ReadPoints(CLwoChunkReader &in)
+{
+    const size_t count = in.GetRemaining() / 12;
+    pointBase_ = layer_->points.size();
+    layer_->points.reserve(pointBase_ + count);
+    for (size_t i = 0; i < count; ++i)
+        layer_->AddPoint(in.ReadVector(), true);
+}
+
+bool CLwobReader::ReadPolygon(CLwoChunkReader &in, std::unique_ptr<CLwoPolygon> &polygon, int depth)
+{
+    polygon.reset();
+    if (!in.Has(2))
+        return false;
+    const uint16_t vertexCount = in.ReadU2();
+    if (!in.Has(size_t(vertexCount) * 2 + 2))
+        return false;
+    auto read = std::make_unique<CLwoPolygon>();
+    read->vertices.reserve(vertexCount);
+    bool valid = true;
+    for (uint16_t i = 0; i < vertexCount; ++i) {
+        const size_t point = pointBase_ + in.ReadU2();
+        valid = valid && point < layer_->points.size();
+        read->vertices.push_back(static_cast<uint32_t>(point));
+    }
+    int32_t surface = in.ReadI2();
+    if (surface < 0) {
+        surface = -surface;
+        if (depth >= kMaxDetailDepth || !in.Has(2))
+            return false;
+        const uint16_t details = in.ReadU2();
+        for (uint16_t i = 0; i < details; ++i) {
+            std::unique_ptr<CLwoPolygon> detail;
+            if (!ReadPolygon(in, detail, depth + 1))
+                return false;
+            if (detail)
+                read->details.push_back(std::move(detail));
+        }
+    }
+    read->surface = surface - 1;
+    if (valid)
+        polygon = std::move(read);
+    return true;
+}
+
+void CLwobReader::ReadPolygons(CLwoChunkReader &in)
+{
+    while (!in.AtLimit()) {
+        std::unique_ptr<CLwoPolygon> polygon;
+        if (!ReadPolygon(in, polygon, 0))
+            break;
+        if (polygon)
+            layer_->polygons.push_back(std::move(polygon));
+    }
+    in.SkipToLimit();
+}
+
+std::unique_ptr<CLwoSurface> CLwobReader::ReadSurface(CLwoChunkReader &in) const
+{
+    auto surface = std::make_unique<CLwoSurface>();
+    surface->name = in.ReadString();
+    CLwoBlock *block = nullptr;
+    auto texture = [&](uint32_t channel) {
+        auto made = std::make_unique<CLwoBlock>();
+        made->type = CLwoBlock::kImageMap;
+        made->channel = channel;
+        made->projection = ProjectionFromName(in.ReadString());
+        block = made.get();
+        surface->blocks.push_back(std::move(made));
+    };
+    while (in.Has(kSubChunkHeader)) {
+        const uint32_t id = in.ReadId();
+        const uint16_t size = in.ReadU2();
+        CLwoChunkScope sub(in, size);
+        switch (id) {
+        case LwoId("COLR"): {
+            const uint32_t rgb = in.ReadColor24();
+            surface->red = static_cast<float>((rgb >> 16) & 0xFF) / 255.0f;
+            surface->green = static_cast<float>((rgb >> 8) & 0xFF) / 255.0f;
+            surface->blue = static_cast<float>(rgb & 0xFF) / 255.0f;
+            break;
+        }
+        case LwoId("FLAG"):
+            if (in.ReadU2() & 0x100)
+                surface->doubleSided = 1;
+            break;
+        case LwoId("LUMI"):
+            surface->luminosity = static_cast<float>(in.ReadU2()) / 256.0f;
+            break;
+        case LwoId("DIFF"):
+            surface->diffuse = static_cast<float>(in.ReadU2()) / 256.0f;
+            break;
+        case LwoId("SPEC"):
+            surface->specularity = static_cast<float>(in.ReadU2()) / 256.0f;
+            break;
+        case LwoId("REFL"):
+            surface->reflection = static_cast<float>(in.ReadU2()) / 256.0f;
+            break;
+        case LwoId("TRAN"):
+            surface->transparency = static_cast<float>(in.ReadU2()) / 256.0f;
+            break;
+        case LwoId("GLOS"):
+            surface->glossiness = Glossiness(in.ReadU2(), surface->glossiness);
+            break;
+        case LwoId("CTEX"):
+            texture(LwoId("COLR"));
+            break;
+        case LwoId("DTEX"):
+            texture(LwoId("DIFF"));
+            break;
+        case LwoId("STEX"):
+            texture(LwoId("SPEC"));
+            break;
+        case LwoId("RTEX"):
+            texture(LwoId("REFL"));
+            break;
+        case LwoId("TTEX"):
+            texture(LwoId("TRAN"));
+            break;
+        case LwoId("BTEX"):
+            texture(LwoId("BUMP"));
+            break;
+        case LwoId("TIMG"):
+            if (block)
+                block->imageFileName = in.ReadString();
+            break;
+        case LwoId("TFLG"):
+            if (block)
+                block->axis = AxisFromFlags(in.ReadU2());
+            break;
+        case LwoId("TSIZ"):
+            if (block)
+                block->size = in.ReadVector();
+            break;
+        case LwoId("TCTR"):
+            if (block)
+                block->centre = in.ReadVector();
+            break;
+        case LwoId("TFAL"):
+            if (block)
+                block->falloff = in.ReadVector();
+            break;
+        case LwoId("TVEL"):
+            if (block)
+                block->rotation = in.ReadVector();
+            break;
+        case LwoId("TREF"):
+            if (block)
+                block->referenceObject = in.ReadString();
+            break;
+        default:
+            break;
+        }
+    }
+    in.SkipToLimit();
+    return surface;
+}

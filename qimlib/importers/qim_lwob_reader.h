@@ -1,0 +1,37 @@
+#pragma once
+// CLwobReader: reads the chunks of an LWOB (older LightWave) file into a CLwoObject.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CLog;
+class CLwoChunkReader;
+class CLwoLayer;
+class CLwoObject;
+class CLwoPolygon;
+class CLwoSurface;
+
+class CLwobReader {
+public:
+    CLwobReader(CLwoObject &object, CLog *log) : object_(object), log_(log) {}
+    CLwobReader(const CLwobReader &) = delete;
+    CLwobReader &operator=(const CLwobReader &) = delete;
+
+    // Reads a whole file held in memory, form header included.
+    void Read(const uint8_t *data, size_t size);
+
+private:
+    void Log(const char *text) const;
+    void ReadPoints(CLwoChunkReader &in);
+    void ReadPolygons(CLwoChunkReader &in);
+    // One polygon and its detail polygons. False when the chunk ends inside it; `polygon` stays
+    // empty when it names a point the file lacks.
+    bool ReadPolygon(CLwoChunkReader &in, std::unique_ptr<CLwoPolygon> &polygon, int depth);
+    std::unique_ptr<CLwoSurface> ReadSurface(CLwoChunkReader &in) const;
+
+    CLwoObject &object_;
+    CLog *log_;
+    CLwoLayer *layer_ = nullptr;
+    size_t pointBase_ = 0;
+};

@@ -1,0 +1,55 @@
+// Feeds bytes to both LightWave object readers (whatever the form type says) with a log, and checks
+// that what they keep refers only to what exists.
+#include "frame/qim_log.h"
+#include "importers/qim_lwo2_reader.h"
+#include "importers/qim_lwo_model.h"
+#include "importers/qim_lwob_reader.h"
+#include "platform/qim_message_sink.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void CheckPolygon(const CLwoLayer &layer, const CLwoPolygon &polygon)
+{
+    for (uint32_t v : polygon.vertices)
+        if (v >= layer.points.size())
+            std::abort();
+    for (const auto &detail : polygon.details)
+        CheckPolygon(layer, *detail);
+}
+
+void Check(const CLwoObject &object)
+{
+    for (int i = 0; i < object.GetLayersCount(); ++i) {
+        const CLwoLayer &layer = *object.GetLayer(i);
+        for (const auto &polygon : layer.polygons)
+            CheckPolygon(layer, *polygon);
+        for (const CLwoPolygonTag &tag : layer.polygonTags)
+            if (tag.polygon >= layer.polygons.size())
+                std::abort();
+        for (const auto &vmap : layer.vmaps)
+            for (int e = 0; e < vmap->GetEntriesCount(); ++e)
+                if (vmap->GetEntry(e).values.size() > 0xFFFF)
+                    std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static std::FILE *sink = std::fopen("/dev/null", "w");
+    static bool quiet = (qim::platform::SetMessageCapture([](const char *) {}), true);
+    (void)quiet;
+    CLog log(sink);
+    CLwoObject lwo2;
+    CLwo2Reader(lwo2, &log).Read(data, size);
+    Check(lwo2);
+    CLwoObject lwob;
+    CLwobReader(lwob, &log).Read(data, size);
+    Check(lwob);
+    return 0;
+}

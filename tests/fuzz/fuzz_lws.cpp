@@ -1,0 +1,51 @@
+// Feeds text to the LightWave scene readers: the first byte picks version 1 or 3, the rest is the
+// file. The model is dumped into a log that goes nowhere.
+#include "frame/qim_log.h"
+#include "importers/qim_lws.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+void CheckItem(const CLwsItem &item, std::set<int32_t> &numbers)
+{
+    if (item.itemNumber < 0 || !numbers.insert(item.itemNumber).second)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static std::FILE *sink = std::fopen("/dev/null", "w");
+    std::FILE *in = fmemopen(const_cast<uint8_t *>(data + 1), size - 1, "rb");
+    if (!in) // fmemopen refuses an empty buffer
+        return 0;
+    (void)LwsVersionOf(in);
+    CLwsScene scene;
+    CLog log(sink);
+    ReadLwsStream(scene, in, (data[0] & 1) ? 3 : 1, &log);
+    std::fclose(in);
+    scene.Dump(&log);
+
+    std::set<int32_t> numbers;
+    for (const auto &mesh : scene.meshes) {
+        CheckItem(*mesh, numbers);
+        for (const auto &bone : mesh->bones)
+            CheckItem(*bone, numbers);
+    }
+    for (const auto &camera : scene.cameras)
+        CheckItem(*camera, numbers);
+    for (const auto &light : scene.lights)
+        CheckItem(*light, numbers);
+    for (const auto &null : scene.nulls)
+        CheckItem(*null, numbers);
+    if (!numbers.empty() && *numbers.rbegin() != static_cast<int32_t>(numbers.size()) - 1)
+        std::abort(); // numbers are given out without gaps
+    return 0;
+}
