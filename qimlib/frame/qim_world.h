@@ -59,6 +59,8 @@ public:
     // Clock and flash.
     const CFrameClock &GetClock() const { return clock_; }
     float GetFrameDelta() const { return clock_.GetFrameDelta(); }
+    // What 3D items advance by in a frame.
+    float GetFrameTime() const override { return clock_.GetFrameDelta(); }
     float GetFps() const { return clock_.GetFps(); }
     bool IsFlashPhase() const { return clock_.IsFlashPhase(); }
     void SetFlash() { clock_.SetFlash(); }

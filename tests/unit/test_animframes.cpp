@@ -360,6 +360,13 @@ TEST(AnimFramesWorldTest, WorldLoadsByNameFromTheObjectsDirectory)
         EXPECT_NE(read->GetWorkingFrame(), nullptr);
         EXPECT_EQ(read->GetEvent(0)->GetFramesCount(), 2);
         EXPECT_EQ(LoadAnimFrames(world, "absent.f3d")->GetFramesCount(), 0);
+
+        // The world's frame clock drives the events.
+        world.FrameClockAt(10.0f);
+        world.FrameClockAt(10.25f);
+        EXPECT_FLOAT_EQ(world.GetFrameTime(), 0.25f);
+        read->Update();
+        EXPECT_EQ(read->GetFrameIndex(), 1);
     }
     StopDirect3D();
 }
