@@ -1,6 +1,8 @@
 #include "geometry/qim_animframes.h"
 
 #include "foundation/qim_assert.h"
+#include "foundation/qim_resourcedirs.h"
+#include "frame/qim_world.h"
 #include "frame/qim_log.h"
 #include "geometry/qim_binary_stream.h"
 #include "platform/qim_fs.h"
@@ -481,6 +483,13 @@ std::unique_ptr<CAnimFrames> LoadAnimFramesFile(CWorldBase *world, const std::st
     if (!file)
         return std::make_unique<CAnimFrames>(world);
     return ReadAnimFrames(world, file.get());
+}
+
+std::unique_ptr<CAnimFrames> LoadAnimFrames(CWorld &world, const char *name, const void *)
+{
+    std::unique_ptr<CAnimFrames> frames = LoadAnimFramesFile(&world, world.ResolvePath(name ? name : "", kResObject, true));
+    frames->Prepare();
+    return frames;
 }
 
 bool WriteAnimFrames(CAnimFrames &frames, std::FILE *file)

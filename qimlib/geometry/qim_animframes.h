@@ -131,6 +131,10 @@ std::unique_ptr<CAnimFrames> LoadAnimFramesFile(CWorldBase *world, const std::st
 // The same from an open file, from its current position; `complete` tells whether every part the
 // counts announced was read.
 std::unique_ptr<CAnimFrames> ReadAnimFrames(CWorldBase *world, std::FILE *file, bool *complete = nullptr);
+class CWorld;
+// The world's named form: the name resolved in the objects directory (file name only), read with
+// LoadAnimFramesFile and prepared once more. The second argument is accepted and not used.
+std::unique_ptr<CAnimFrames> LoadAnimFrames(CWorld &world, const char *name, const void *unused = nullptr);
 // False when the file cannot be written or a count does not fit its 16 bits (nothing is written then).
 bool SaveAnimFramesFile(CAnimFrames &frames, const std::string &path);
 bool WriteAnimFrames(CAnimFrames &frames, std::FILE *file);

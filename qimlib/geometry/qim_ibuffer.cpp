@@ -50,7 +50,7 @@ CIBuffer::CIBuffer(const CIBuffer &other)
     }
 }
 
-CIBuffer::~CIBuffer() { QIM_ASSERT(!locked_); }
+CIBuffer::~CIBuffer() = default;
 
 IndexFormat CIBuffer::GetIndexFormat() const { return indexSize_ == 4 ? IndexFormat::Index32 : IndexFormat::Index16; }
 
@@ -213,6 +213,8 @@ CIBufferStd::CIBufferStd(const CIBufferStd &other) : CIBuffer(other)
 
 CIBufferStd::~CIBufferStd()
 {
+    // Destroying a locked buffer is a programming error; a release build still lets go of the lock.
+    QIM_ASSERT(!IsLocked());
     if (IsLocked())
         Unlock();
 }
@@ -273,6 +275,8 @@ CIBufferUP::CIBufferUP(CWorldBase *world, int32_t indexCount)
 
 CIBufferUP::~CIBufferUP()
 {
+    // Destroying a locked buffer is a programming error; a release build still lets go of the lock.
+    QIM_ASSERT(!IsLocked());
     if (IsLocked())
         Unlock();
 }

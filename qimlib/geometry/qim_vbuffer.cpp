@@ -82,7 +82,7 @@ CVBuffer::CVBuffer(const CVBuffer &other)
         links_ = std::make_unique<std::vector<CObject3D *>>(size_t(vertexCount_), nullptr);
 }
 
-CVBuffer::~CVBuffer() { QIM_ASSERT(!locked_); }
+CVBuffer::~CVBuffer() = default;
 
 void CVBuffer::RecomputeCounts()
 {
@@ -322,6 +322,8 @@ CVBufferStd::CVBufferStd(const CVBufferStd &other) : CVBuffer(other)
 
 CVBufferStd::~CVBufferStd()
 {
+    // Destroying a locked buffer is a programming error; a release build still lets go of the lock.
+    QIM_ASSERT(!IsLocked());
     if (IsLocked())
         Unlock();
 }
@@ -376,6 +378,8 @@ CVBufferUP::CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCoun
 
 CVBufferUP::~CVBufferUP()
 {
+    // Destroying a locked buffer is a programming error; a release build still lets go of the lock.
+    QIM_ASSERT(!IsLocked());
     if (IsLocked())
         Unlock();
 }

@@ -1,4 +1,7 @@
+#include "foundation/qim_resourcedirs.h"
+#include "frame/qim_graphics_card.h"
 #include "frame/qim_log.h"
+#include "frame/qim_world.h"
 #include "platform/qim_fs.h"
 #include "geometry/qim_animframes.h"
 #include "geometry_test_support.h"
@@ -7,6 +10,7 @@
 #include "world3d_test_support.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace qim::platform;
@@ -336,4 +340,33 @@ TEST_F(AnimFramesTest, SkeletonBindsVerticesToTheNearestBoneAndBendsThem)
     ASSERT_EQ(Draws().size(), 1u);
     EXPECT_NEAR(DrawnPosition(Draws()[0], 1).x, -0.8f, 1e-5f);
     root->RemoveChild(child.get());
+}
+
+TEST(AnimFramesWorldTest, WorldLoadsByNameFromTheObjectsDirectory)
+{
+    ScratchApplication app;
+    std::unique_ptr<CNativeWindow> window = MakeTestWindow(800, 600);
+    ASSERT_TRUE(window);
+    StartRecordingDisplay();
+    {
+        CWorld world(window.get());
+        world.SetMode(2);
+        auto set = Walker(&world, 2, {0, 1});
+        std::filesystem::create_directories(app.Dir().Path("objects"));
+        ASSERT_TRUE(SaveAnimFramesFile(*set, world.ResolvePath("Walker.F3D", kResObject, true)));
+        ClearPathCache();
+        std::unique_ptr<CAnimFrames> read = LoadAnimFrames(world, "some\\where\\walker.f3d");
+        ASSERT_EQ(read->GetFramesCount(), 2);
+        EXPECT_NE(read->GetWorkingFrame(), nullptr);
+        EXPECT_EQ(read->GetEvent(0)->GetFramesCount(), 2);
+        EXPECT_EQ(LoadAnimFrames(world, "absent.f3d")->GetFramesCount(), 0);
+
+        // The world's frame clock drives the events.
+        world.FrameClockAt(10.0f);
+        world.FrameClockAt(10.25f);
+        EXPECT_FLOAT_EQ(world.GetFrameDelta(), 0.25f);
+        read->Update();
+        EXPECT_EQ(read->GetFrameIndex(), 1);
+    }
+    StopDirect3D();
 }

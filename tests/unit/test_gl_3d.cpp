@@ -283,3 +283,49 @@ TEST_F(GL3DTest, GeneratedSphereDrawsThroughIndicesAndPointsDrawToo)
     frame = EndView();
     EXPECT_EQ(frame.At(400, 300), 0xFFFFFF00u);
 }
+
+TEST_F(GL3DTest, LightMapOnStageOneModulatesTheColourTexture)
+{
+    // A quad with two texture sets: the colour texture (white) on set 0, the light map (half
+    // grey) on set 1; the picture shows their product.
+    auto frame = std::make_unique<CMeshFrame>(world.get());
+    auto subset = std::make_unique<CSubset>(world.get(), 0);
+    std::unique_ptr<CVBuffer> vertices = MakeVertexBuffer(world.get(), true, VERTEX_COLOR_TEX2, 4);
+    vertices->Lock();
+    const CVector3 p[4] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        vertices->SetPosition(i, p[i]);
+        vertices->SetColor(i, 0xFFFFFFFF);
+        vertices->SetTexCoord(i, {0.5f, 0.5f}, 0);
+        vertices->SetTexCoord(i, {0.5f, 0.5f}, 1);
+    }
+    vertices->Unlock();
+    std::unique_ptr<CIBuffer> indices = MakeIndexBuffer(world.get(), true, 6);
+    indices->Lock();
+    const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        indices->SetIndex(i, order[i]);
+    indices->Unlock();
+    indices->SetVertexBuffer(vertices.get());
+    subset->SetIndexBuffer(std::move(indices));
+    subset->SetVertexBufferOwned(std::move(vertices));
+    subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
+    CTexture colour(world.get(), 8, 8), lightMap(world.get(), 8, 8);
+    colour.FillRect(Rect{0, 0, 8, 8}, 0xFFFF8040);
+    lightMap.FillRect(Rect{0, 0, 8, 8}, 0xFF808080);
+    subset->GetMaterial()->SetColorTexture(&colour);
+    subset->GetMaterial()->SetDiffuseTexture(&lightMap);
+    frame->AddSubset(std::move(subset));
+
+    BeginView({0, 0, -5}, {0, 0, 0});
+    frame->Draw();
+    const uint32_t both = EndView().At(400, 300);
+    EXPECT_NEAR(int(Red(both)), 0x80, 2);
+    EXPECT_NEAR(int(Green(both)), 0x40, 2);
+    EXPECT_NEAR(int(Blue(both)), 0x20, 2);
+
+    frame->GetSubset(0)->GetMaterial()->SetDiffuseTexture(nullptr);
+    BeginView({0, 0, -5}, {0, 0, 0});
+    frame->Draw();
+    EXPECT_EQ(EndView().At(400, 300), 0xFFFF8040u) << "the colour texture alone";
+}

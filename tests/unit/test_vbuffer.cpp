@@ -348,5 +348,11 @@ TEST(VBufferDeathTest, LockingTwiceIsAProgrammingError)
     EXPECT_DEATH(buffer.Lock(), "locked");
     buffer.Unlock();
     EXPECT_DEATH(buffer.Unlock(), "locked");
+    EXPECT_DEATH(
+        {
+            CVBufferStd locked(nullptr, VERTEX_COLOR, 2);
+            locked.Lock();
+        },
+        "IsLocked");
 }
 #endif
