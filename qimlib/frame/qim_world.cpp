@@ -92,6 +92,9 @@ void CWorld::Update()
     } else {
         camera_->Update();
     }
+    // With the observer keys on, the observer moves every frame and gives the view.
+    if (ObserverGivesView())
+        observer_->Update();
     // The mouse navigator joins here.
     buttons_->Update();
 }
@@ -121,9 +124,14 @@ void CWorld::BeginFrame()
             scene3d_->GetCamera(0)->Render();
         else
             camera_->Render();
+        // Last one wins: the observer's view replaces the scene's.
+        if (ObserverGivesView())
+            observer_->Render();
         scene3d_->Render();
     } else {
         camera_->Render();
+        if (ObserverGivesView())
+            observer_->Render();
     }
 }
 
@@ -184,6 +192,11 @@ void CWorld::OnKeyUp(uint32_t key)
 void CWorld::SetCameraMode(uint8_t mode)
 {
     cameraMode_ = mode;
+    // In the camera modes the observer is the eye: active, and its marker (which would enclose the
+    // eye) is not drawn.
+    const bool eye = ObserverGivesView();
+    observer_->SetActive(eye ? 1 : 0);
+    observer_->SetDrawsOwnMesh(eye ? 0 : 1);
     // Free look (mode 2) hides the cursor through the navigator; every other mode shows it.
     if (mode != 2)
         SetCursorShown(true);
@@ -251,6 +264,15 @@ CTexture *CWorld::LoadTexture(const std::string &directory, const std::string &f
 }
 
 CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, name); }
+
+std::unique_ptr<CAnimFrames> CWorld::LoadShapeMesh(const CString &name)
+{
+    // Frame-set files are read here; LightWave objects join with their mesh builder.
+    const std::string path = ResolvePath(name.Str(), kResObject, true);
+    if (!qim::platform::FileExists(path))
+        return nullptr;
+    return LoadAnimFramesFile(this, path);
+}
 
 CSurfaceImage *CResourceLoader::CreateImage(const CString &file)
 {

@@ -86,6 +86,8 @@ public:
     uint8_t GetMode() const { return mode_; }
     void SetCameraMode(uint8_t mode);
     uint8_t GetCameraMode() const { return cameraMode_; }
+    // Camera modes 1 and 2: the observer keys move the observer and it gives the view.
+    bool ObserverGivesView() const { return cameraMode_ == 1 || cameraMode_ == 2; }
 
     // The observer's place, read from and saved to the configuration.
     void SetObserverPosition(const CVector3 &position);
@@ -99,7 +101,7 @@ public:
     CScene *GetScene3D() const override { return scene3d_; }
     // Gives the view when the 3D scene has no camera of its own.
     CCamera *GetCamera() const { return camera_.get(); }
-    // Placed by the observer keys and saved in the configuration; it never gives the view.
+    // Placed by the observer keys and saved in the configuration; the eye in camera modes 1 and 2.
     CCamera *GetObserver() const { return observer_.get(); }
 
     // Access.
@@ -113,7 +115,7 @@ public:
     bool IsFullScreen() const { return fullScreen_; }
 
     // Paths: in mode 2 the resource directory of the kind, else the name's full path; upper case.
-    std::string ResolvePath(const std::string &name, int kind, bool fileNameOnly) const;
+    std::string ResolvePath(const std::string &name, int kind, bool fileNameOnly) const override;
     std::string ResolvePathWithFallback(const std::string &directory, const std::string &fallback, const std::string &name,
                                         int kind, bool fileNameOnly) const;
     std::string GetImagePath(const std::string &name) const;
@@ -125,6 +127,8 @@ public:
                           bool fileNameOnly);
     // A sprite file from the sprites directory, named after its resolved path (empty when unreadable).
     CSprite *LoadSprite(const CString &name);
+    // A frame-set file from the objects directory, for the shapes of 3D scene scripts.
+    std::unique_ptr<CAnimFrames> LoadShapeMesh(const CString &name) override;
 
 private:
     void Construct();

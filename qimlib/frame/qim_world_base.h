@@ -1,7 +1,12 @@
 #pragma once
 // CWorldBase: what textures, surface images, sprites and 3D items need from the world that creates them.
 
+#include <memory>
+#include <string>
+
 class C3DDevice;
+class CString;
+class CAnimFrames;
 class CScene;
 class CTexturesManager;
 
@@ -18,4 +23,13 @@ public:
     // The 3D scene that the world updates and draws from now on (not owned; null for none).
     virtual void SetScene3D(CScene *scene) { (void)scene; }
     virtual CScene *GetScene3D() const { return nullptr; }
+    // A resource file name made a path for its kind (resource directories); the name itself here.
+    virtual std::string ResolvePath(const std::string &name, int kind, bool fileNameOnly) const
+    {
+        (void)kind;
+        (void)fileNameOnly;
+        return name;
+    }
+    // The mesh of a shape read from the object file `name`; null when the file gives none.
+    virtual std::unique_ptr<CAnimFrames> LoadShapeMesh(const CString &name);
 };

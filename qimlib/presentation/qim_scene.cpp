@@ -9,6 +9,7 @@
 #include "world3d/qim_camera.h"
 #include "world3d/qim_light.h"
 #include "world3d/qim_object3d.h"
+#include "world3d/qim_shape_reader.h"
 
 using qim::platform::RenderState;
 
@@ -44,13 +45,25 @@ CScene::CScene(CWorldBase *world, CAppScene *owner, const CEntity &entity) : CWo
         if (!child)
             continue;
         const CString &category = child->Category();
-        if (category == "camera")
-            AddCamera(ReadCamera(world, *child).release());
-        else if (category == "light")
-            AddLight(ReadLight(world, *child).release());
-        else if (category == "null")
-            AddNull(ReadNullObject(world, *child).release());
-        // Shapes and particle systems join with the readers of their files.
+        // Objects carry their entity's name, so scripts can find them and saving keeps it.
+        if (category == "camera") {
+            auto camera = ReadCamera(world, *child);
+            camera->SetName(child->Name().Str());
+            AddCamera(camera.release());
+        } else if (category == "light") {
+            auto light = ReadLight(world, *child);
+            light->SetName(child->Name().Str());
+            AddLight(light.release());
+            // A light written in a script is meant to shine.
+            EnableLight(GetLightsCount() - 1);
+        } else if (category == "null") {
+            auto null = ReadNullObject(world, *child);
+            null->SetName(child->Name().Str());
+            AddNull(null.release());
+        } else if (category == "shape" || category == "mesh") {
+            AddShape(ReadShape(world, *child).release());
+        }
+        // Particle systems join with the reader of their files.
     }
     SetStartMethod(MethodNamed(owner, entity, "mth_start"));
     SetFinishMethod(MethodNamed(owner, entity, "mth_finish"));

@@ -290,11 +290,30 @@ TEST_F(WorldTest, ObserverKeysSetTheObserversMotionInCameraModes)
     world->OnKeyDown(0x6E); // keypad . narrows
     EXPECT_FLOAT_EQ(observer->GetFieldOfView(), fov);
 
-    // The world neither moves nor draws the observer.
-    world->OnKeyDown('D');
-    const CVector3 before = observer->GetPosition();
+    // In a camera mode the world moves the observer and takes the view from it.
+    world->OnKeyUp('D');
+    observer->SetRotation(0, 0, 0); // facing +z
+    observer->SetPosition(0, 0, -4);
+    world->FrameClockAt(1.0f);
+    world->FrameClockAt(1.5f);
+    world->OnKeyDown('W');
     world->Update();
-    EXPECT_EQ(observer->GetPosition(), before);
+    EXPECT_NEAR(observer->GetPosition().z, -2.5f, 1e-4f); // 3 units a second for half a second
+    world->BeginFrame();
+    EXPECT_NEAR(ViewDepth(), 2.5f, 1e-4f);
+    world->EndFrame();
+    EXPECT_EQ(observer->GetDrawsOwnMesh(), 0); // the eye does not draw its own marker
+
+    // Back in mode 0 the observer stays where it is and the world's camera gives the view again.
+    world->OnKeyUp('W');
+    world->SetCameraMode(0);
+    world->GetCamera()->SetPosition(0, 0, -7);
+    world->OnKeyDown('W');
+    world->Update();
+    EXPECT_NEAR(observer->GetPosition().z, -2.5f, 1e-4f);
+    world->BeginFrame();
+    EXPECT_NEAR(ViewDepth(), 7.0f, 1e-4f);
+    world->EndFrame();
 }
 
 TEST(FullScreenWorld, ObserverCarriesAMarker)

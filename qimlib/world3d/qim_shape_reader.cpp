@@ -1,0 +1,69 @@
+#include "world3d/qim_shape_reader.h"
+
+#include "foundation/qim_color.h"
+#include "foundation/qim_entity.h"
+#include "frame/qim_world_base.h"
+#include "geometry/qim_animframes.h"
+#include "geometry/qim_generators.h"
+#include "geometry/qim_meshframe.h"
+#include "geometry/qim_subset.h"
+
+namespace {
+
+constexpr float kDegree = 3.1415927f / 180.0f;
+
+std::unique_ptr<CAnimFrames> GeneratePrimitive(CWorldBase *world, const CEntity &entity)
+{
+    CVector3 size{1, 1, 1};
+    if (entity.PropertyExists("size"))
+        size = entity.GetPropertyValueAsVector3("size");
+    CColor colour(1, 1, 1);
+    if (entity.PropertyExists("colour")) {
+        const CVector3 c = entity.GetPropertyValueAsVector3("colour");
+        colour = CColor(c.x, c.y, c.z);
+    }
+    const uint32_t packed = colour.ToArgb();
+    const CString kind = entity.GetPropertyValueAsString("primitive");
+    std::unique_ptr<CAnimFrames> mesh;
+    if (kind.CompareNoCase("box"))
+        mesh = CreateBoxOfSize(world, size.x, size.y, size.z, packed);
+    else if (kind.CompareNoCase("sphere"))
+        mesh = CreateSphere(world, size.x, 16, 24, packed, true, DRAW_SOLID, CULL_NONE, SHADING_GOURAUD);
+    else if (kind.CompareNoCase("cylinder"))
+        mesh = CreateCylinder(world, size.x, size.y, 24, 4, packed, CYLINDER_AXIS_Y);
+    // A scene shows its primitives filled; the generators' markers default to wire frames.
+    if (mesh && mesh->GetFramesCount() > 0) {
+        CMeshFrame *frame = mesh->GetFrame(0);
+        for (int i = 0; frame && i < frame->GetSubsetsCount(); ++i) {
+            frame->GetSubset(i)->SetDrawMode(DRAW_SOLID);
+            frame->GetSubset(i)->SetCull(CULL_NONE);
+        }
+    }
+    return mesh;
+}
+
+} // namespace
+
+std::unique_ptr<CShape> ReadShape(CWorldBase *world, const CEntity &entity)
+{
+    auto shape = std::make_unique<CShape>(world);
+    std::unique_ptr<CAnimFrames> mesh;
+    if (entity.PropertyExists("filename")) {
+        const CString file = entity.GetPropertyValueAsString("filename");
+        if (world)
+            mesh = world->LoadShapeMesh(file);
+        shape->SetFileName(file.Str());
+        shape->SetName(file.Str());
+    } else if (entity.PropertyExists("primitive")) {
+        mesh = GeneratePrimitive(world, entity);
+    }
+    if (mesh)
+        shape->SetMesh(mesh.release());
+    shape->ReadObjectProperties(entity);
+    if (entity.PropertyExists("pos"))
+        shape->SetPosition(entity.GetPropertyValueAsVector3("pos"));
+    if (entity.PropertyExists("spin"))
+        shape->SetAngularVelocity(entity.GetPropertyValueAsVector3("spin") * kDegree);
+    ReadObjectMotions(*shape, entity);
+    return shape;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// ReadShape: a shape of a 3D scene script, its mesh from an object file or a generated primitive.
+
+#include "world3d/qim_object3d.h"
+
+#include <memory>
+
+class CEntity;
+class CWorldBase;
+
+// "filename" names an object file that the world loads; without it "primitive" ("box", "sphere",
+// "cylinder") with "size" and "colour" (r,g,b from 0 to 1) generates the mesh. Then the entity's
+// name, "rot", "sca", "cull", "pos", "spin" (degrees per second) and "motion" children.
+std::unique_ptr<CShape> ReadShape(CWorldBase *world, const CEntity &entity);

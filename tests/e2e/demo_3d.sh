@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The demo's 3D scenes under Xvfb: lit shapes turn over the pictures, so two screenshots a moment
+# apart differ in the middle of the window while a corner (picture only) stays the same.
+set -u
+[ -n "${QIM_TRACE:-}" ] && set -x
+if [ -z "${QIM_UNDER_XVFB:-}" ]; then
+    exec timeout -k 5 110 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' env QIM_UNDER_XVFB=1 bash "$0" "$@"
+fi
+demo="${TOVRIN_DEMO:?}"
+data="${QIM_DEMO_DATA:?}"
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export QIM_MESSAGES=stderr SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+
+run="$work/run"
+cp -r "$data" "$run"
+(cd "$run" && exec timeout -k 2 60 "$demo" -window >"$run/stdout" 2>"$run/stderr") &
+pid=$!
+wid=""
+for _ in $(seq 1 200); do
+    wid="$(xdotool search --name '^TovrinDemo$' 2>/dev/null | head -1)"
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || { echo "FAIL: no demo window" >&2; exit 1; }
+sleep 2
+
+shot() { import -window "$wid" "$1" 2>/dev/null; }
+for attempt in 1 2 3 4 5; do
+    shot "$work/a.png"
+    sleep 0.3
+    shot "$work/b.png"
+    middle="$(compare -metric AE <(convert "$work/a.png" -crop 300x300+250+150 +repage png:-) \
+        <(convert "$work/b.png" -crop 300x300+250+150 +repage png:-) null: 2>&1 | sed 's/[^0-9.].*//')"
+    corner="$(compare -metric AE <(convert "$work/a.png" -crop 40x40+0+0 +repage png:-) \
+        <(convert "$work/b.png" -crop 40x40+0+0 +repage png:-) null: 2>&1 | sed 's/[^0-9.].*//')"
+    echo "attempt $attempt: middle $middle corner $corner"
+    # A picture switch between the shots changes the corner too; try again.
+    if [ "${corner:-1}" = "0" ]; then
+        if [ "${middle:-0}" != "0" ]; then
+            echo "PASS: the 3D scene animates over the picture"
+            exit 0
+        fi
+        echo "FAIL: nothing moves in the middle of the window" >&2
+        exit 1
+    fi
+done
+echo "FAIL: the corner never stayed still between two shots" >&2
+exit 1
