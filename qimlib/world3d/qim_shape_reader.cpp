@@ -5,6 +5,7 @@
 #include "frame/qim_world_base.h"
 #include "geometry/qim_animframes.h"
 #include "geometry/qim_generators.h"
+#include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_subset.h"
 
@@ -37,6 +38,14 @@ std::unique_ptr<CAnimFrames> GeneratePrimitive(CWorldBase *world, const CEntity 
         for (int i = 0; frame && i < frame->GetSubsetsCount(); ++i) {
             frame->GetSubset(i)->SetDrawMode(DRAW_SOLID);
             frame->GetSubset(i)->SetCull(CULL_NONE);
+            // Lit, the vertex colours give way to the material: carry the colour there. The
+            // generated vertices have no normals, so the colour glows rather than relying on
+            // the lights alone.
+            auto material = std::make_unique<CMaterial>(world);
+            material->SetDiffuse(colour.r, colour.g, colour.b);
+            material->SetAmbient(colour.r, colour.g, colour.b);
+            material->SetEmissive(colour.r * 0.7f, colour.g * 0.7f, colour.b * 0.7f);
+            frame->GetSubset(i)->AssignMaterial(std::move(material));
         }
     }
     return mesh;

@@ -28,17 +28,22 @@ for _ in $(seq 1 200); do
     sleep 0.1
 done
 [ -n "$wid" ] || { echo "FAIL: no demo window" >&2; exit 1; }
-sleep 2
+# The second timer step (2.7 s) brings the first 3D scene.
+sleep 3.5
 
 shot() { import -window "$wid" "$1" 2>/dev/null; }
+# How many pixels of the region WxH+X+Y differ between the two shots.
+differing() {
+    convert "$work/a.png" -crop "$1" +repage "$work/a1.png"
+    convert "$work/b.png" -crop "$1" +repage "$work/b1.png"
+    compare -metric AE "$work/a1.png" "$work/b1.png" null: 2>&1 | sed 's/[^0-9].*//'
+}
 for attempt in 1 2 3 4 5; do
     shot "$work/a.png"
     sleep 0.3
     shot "$work/b.png"
-    middle="$(compare -metric AE <(convert "$work/a.png" -crop 300x300+250+150 +repage png:-) \
-        <(convert "$work/b.png" -crop 300x300+250+150 +repage png:-) null: 2>&1 | sed 's/[^0-9.].*//')"
-    corner="$(compare -metric AE <(convert "$work/a.png" -crop 40x40+0+0 +repage png:-) \
-        <(convert "$work/b.png" -crop 40x40+0+0 +repage png:-) null: 2>&1 | sed 's/[^0-9.].*//')"
+    middle="$(differing 300x300+250+150)"
+    corner="$(differing 40x40+0+0)"
     echo "attempt $attempt: middle $middle corner $corner"
     # A picture switch between the shots changes the corner too; try again.
     if [ "${corner:-1}" = "0" ]; then
