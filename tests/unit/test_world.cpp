@@ -4,6 +4,10 @@
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_world.h"
+#include "foundation/qim_entity.h"
+#include "geometry/qim_animframes.h"
+#include "geometry/qim_generators.h"
+#include "world3d/qim_shape_reader.h"
 #include "presentation/qim_scene.h"
 #include "world3d/qim_camera.h"
 #include "world3d/qim_light.h"
@@ -314,6 +318,20 @@ TEST_F(WorldTest, ObserverKeysSetTheObserversMotionInCameraModes)
     world->BeginFrame();
     EXPECT_NEAR(ViewDepth(), 7.0f, 1e-4f);
     world->EndFrame();
+}
+
+TEST_F(WorldTest, ScriptedShapesLoadFrameSetsFromTheObjectsDirectory)
+{
+    std::filesystem::create_directories(app.Dir().Path("objects"));
+    auto box = CreateBoxOfSize(world.get(), 1, 1, 1, 0xFFFF0000u);
+    ASSERT_TRUE(SaveAnimFramesFile(*box, app.Dir().Path("objects/cube.frm")));
+    ClearPathCache();
+    CEntity entity("cube", "shape");
+    entity.AddProperty("filename", CString("sub\\Cube.frm"));
+    std::unique_ptr<CShape> shape = ReadShape(world.get(), entity);
+    ASSERT_TRUE(shape->HasMesh());
+    EXPECT_EQ(shape->GetFileName(), "sub\\Cube.frm");
+    EXPECT_EQ(world->LoadShapeMesh(CString("nosuch.frm")), nullptr);
 }
 
 TEST(FullScreenWorld, ObserverCarriesAMarker)
