@@ -1,4 +1,6 @@
 #include "frame/qim_world.h"
+#include "importers/qim_lwo_build.h"
+#include "world3d/qim_object3d.h"
 
 #include "foundation/qim_path.h"
 #include "foundation/qim_resourcedirs.h"
@@ -238,6 +240,24 @@ std::string CWorld::ResolvePathWithFallback(const std::string &directory, const 
 
 std::string CWorld::GetImagePath(const std::string &name) const { return ResolvePath(name, kResImage, true); }
 std::string CWorld::GetScenePath(const std::string &name) const { return ResolvePath(name, kResScene, true); }
+
+std::unique_ptr<CAnimFrames> CWorld::LoadLwoModel(const std::string &name, CLog *log)
+{
+    std::unique_ptr<CAnimFrames> frames = LoadLWO(this, CString(ResolvePath(name, kResObject, true).c_str()), log);
+    frames->Prepare();
+    return frames;
+}
+
+std::unique_ptr<CShape> CWorld::LoadLwoShape(const std::string &name, CLog *log)
+{
+    const std::string path = ResolvePath(name, kResObject, true);
+    auto shape = std::make_unique<CShape>(this);
+    std::unique_ptr<CAnimFrames> mesh = LoadLWO(this, CString(path.c_str()), log);
+    mesh->Prepare();
+    shape->SetMesh(mesh.release());
+    shape->SetName(path);
+    return shape;
+}
 
 CTexture *CWorld::LoadTexture(const std::string &name, bool fileNameOnly)
 {

@@ -12,6 +12,9 @@
 #include <string>
 
 class C3DDevice;
+class CAnimFrames;
+class CLog;
+class CShape;
 class CButtonsManager;
 class CCamera;
 class CMusic;
@@ -125,6 +128,10 @@ public:
                           bool fileNameOnly);
     // A sprite file from the sprites directory, named after its resolved path (empty when unreadable).
     CSprite *LoadSprite(const CString &name);
+    // A LightWave object from the objects directory, prepared for drawing; `log` may be null.
+    std::unique_ptr<CAnimFrames> LoadLwoModel(const std::string &name, CLog *log);
+    // A shape owning a LightWave object mesh, named after the resolved file.
+    std::unique_ptr<CShape> LoadLwoShape(const std::string &name, CLog *log);
 
 private:
     void Construct();
