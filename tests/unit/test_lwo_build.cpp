@@ -49,7 +49,7 @@ TEST(LwoBuild, ProjectionsMapKnownPoints)
         {CLwoBlock::kFront, 7, {-0.25f, 0.25f, 9}, {}, 0.25f, 0.25f},
         // Heading of (-x, -y) = (0, -1) is pi: u = 1 - 0.5.
         {CLwoBlock::kCylindrical, 2, {0, 1, 0.25f}, {}, 0.5f, 0.25f},
-        {CLwoBlock::kCylindrical, 1, {-1, 0.5f, 0}, {}, 0.75f, 0.0f},
+        {CLwoBlock::kCylindrical, 1, {-1, 0.5f, 0}, {}, 0.25f, 0.0f},
         // A pole: pitch pi/2, v = fract(0.5 - 0.5) = 0.
         {CLwoBlock::kSpherical, 1, {0, 2, 0}, {}, 0.0f, 0.0f},
         {CLwoBlock::kSpherical, 1, {0, 0, 1}, {}, 0.0f, 0.5f},

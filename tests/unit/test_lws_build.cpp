@@ -7,6 +7,7 @@
 #include "importers/qim_lws_items.h"
 #include "importers/qim_lws_motion.h"
 #include "importers/qim_lws_scene.h"
+#include "platform/qim_fs.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_scene.h"
 #include "presentation/qim_scenes_manager.h"
@@ -61,8 +62,9 @@ TEST(LwsBuild, MeshPathFallsBackToTheSceneDirectory)
     TempDir dir;
     WriteFile(dir.Path("box.lwo"), WriteLwo2Mesh(MakeLwoBox(1, CString("Box"))));
     CLwsScene model(CString(dir.Path("scene.lws").c_str()));
-    EXPECT_EQ(FindLwsMeshFile(model, CString("C:\\LW\\Objects\\BOX.lwo")), dir.Path("box.lwo"));
-    EXPECT_EQ(FindLwsMeshFile(model, CString(dir.Path("box.lwo").c_str())), dir.Path("box.lwo"));
+    const std::string box = qim::platform::ResolveFsPath(dir.Path("box.lwo"));
+    EXPECT_EQ(qim::platform::ResolveFsPath(FindLwsMeshFile(model, CString("C:\\LW\\Objects\\BOX.lwo"))), box);
+    EXPECT_EQ(qim::platform::ResolveFsPath(FindLwsMeshFile(model, CString(dir.Path("box.lwo").c_str()))), box);
     EXPECT_EQ(FindLwsMeshFile(model, CString("nothing.lwo")), "");
     EXPECT_EQ(FindLwsMeshFile(model, CString("")), "");
 }
@@ -108,8 +110,8 @@ TEST(LwsBuild, SceneEntryWithImportBuildsTheScene)
     ScratchWorld scratch;
     scratch.Write("scenes/v1.lws", kV1Scene);
     scratch.Write("scenes/box.lwo", WriteLwo2Mesh(MakeLwoBox(1, CString("Box"))));
-    scratch.WriteScript("s.scn", "scene page\n{\n scene3d Imported\n {\n  import v1.lws\n  import_type lws\n }\n"
-                                 " scene3d Other\n {\n  import v1.lws\n  import_type obj\n }\n}\n");
+    scratch.WriteScript("s.scn", "scene page\n{\n scene3d Imported\n {\n  import = v1.lws\n  import_type = lws\n }\n"
+                                 " scene3d Other\n {\n  import = v1.lws\n  import_type = obj\n }\n}\n");
     CAppScene page("page");
     page.SetImport("s.scn");
     page.Start();
