@@ -139,7 +139,8 @@ std::unique_ptr<CScene> BuildLwsScene(CWorld *world, const CLwsScene &model)
             mesh->Prepare();
         } else {
             // Not beside the scene either: the objects directory may still hold it.
-            mesh = world->LoadLwoModel(CPath(item->filePath).GetFileName(), nullptr);
+            mesh = world ? world->LoadLwoModel(CPath(item->filePath).GetFileName(), nullptr)
+                         : std::make_unique<CAnimFrames>(nullptr);
         }
         shape->SetName(CPath(item->filePath).GetFileName());
         shape->SetMesh(mesh.release());
