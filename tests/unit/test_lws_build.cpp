@@ -1,6 +1,9 @@
 #include "frame/qim_application.h"
 #include "frame/qim_world.h"
 #include "geometry/qim_animframes.h"
+#include "geometry/qim_material.h"
+#include "geometry/qim_meshframe.h"
+#include "geometry/qim_subset.h"
 #include "importers/qim_lwo_shapes.h"
 #include "importers/qim_lwo_writer.h"
 #include "importers/qim_lws_build.h"
@@ -120,4 +123,32 @@ TEST(LwsBuild, SceneEntryWithImportBuildsTheScene)
     EXPECT_EQ(scene->GetShapesCount(), 2);
     EXPECT_EQ(scene->GetNullsCount(), 1);
     page.Finish();
+}
+
+TEST(LwsBuild, DemoScenesFindTheirObjectsInTheObjectsDirectory)
+{
+    const std::string demo = std::string(QIM_TEST_DATA) + "/../../demo/data/";
+    ScratchWorld scratch;
+    for (const char *object : {"box.lwo", "sphere.lwo", "torus.lwo"})
+        scratch.Write(std::string("objects/") + object, ReadFile(demo + "objects/" + object));
+    scratch.Write("images/slide0.jpg", ReadFile(demo + "images/slide0.jpg"));
+    for (const char *name : {"orbit.lws", "spin.lws"}) {
+        scratch.Write(std::string("scenes/") + name, ReadFile(demo + "scenes/" + name));
+        MessageCapture capture;
+        auto scene = LoadLWS(scratch.World(), CString(name), nullptr);
+        EXPECT_TRUE(capture.messages.empty()) << name << (capture.messages.empty() ? "" : capture.messages[0]);
+        EXPECT_EQ(scene->GetCamerasCount(), 1) << name;
+        EXPECT_EQ(scene->GetLightsCount(), 1) << name;
+        EXPECT_EQ(scene->GetNullsCount(), 1) << name;
+        ASSERT_EQ(scene->GetShapesCount(), 2) << name;
+        for (int i = 0; i < 2; ++i) {
+            auto *frames = dynamic_cast<CAnimFrames *>(scene->GetShape(i)->GetMesh());
+            ASSERT_TRUE(frames && frames->GetFramesCount() == 1) << name;
+            EXPECT_EQ(frames->GetFrame(0)->GetSubsetsCount(), 1) << name;
+        }
+        EXPECT_EQ(scene->GetShape(1)->GetParent(), scene->GetNull(0)) << name;
+        // The box's image comes from the images directory.
+        CObject3D *box = scene->GetShape(std::string(name) == "orbit.lws" ? 0 : 1);
+        EXPECT_TRUE(static_cast<CAnimFrames *>(box->GetMesh())->GetFrame(0)->GetSubset(0)->GetMaterial()->GetColorTexture());
+    }
 }
