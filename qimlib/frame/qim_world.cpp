@@ -9,6 +9,8 @@
 #include "frame/qim_textures_manager.h"
 #include "geometry/qim_animframes.h"
 #include "geometry/qim_generators.h"
+#include "importers/qim_lwo.h"
+#include "importers/qim_lwo_build.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_sound.h"
@@ -21,6 +23,7 @@
 #include "platform/qim_window_sdl.h"
 #include "presentation/qim_scene.h"
 #include "world3d/qim_camera.h"
+#include "world3d/qim_object3d.h"
 
 using namespace qim::platform;
 
@@ -252,6 +255,24 @@ std::string CWorld::ResolvePathWithFallback(const std::string &directory, const 
 std::string CWorld::GetImagePath(const std::string &name) const { return ResolvePath(name, kResImage, true); }
 std::string CWorld::GetScenePath(const std::string &name) const { return ResolvePath(name, kResScene, true); }
 
+std::unique_ptr<CAnimFrames> CWorld::LoadLwoModel(const std::string &name, CLog *log)
+{
+    std::unique_ptr<CAnimFrames> frames = LoadLWO(this, CString(ResolvePath(name, kResObject, true).c_str()), log);
+    frames->Prepare();
+    return frames;
+}
+
+std::unique_ptr<CShape> CWorld::LoadLwoShape(const std::string &name, CLog *log)
+{
+    const std::string path = ResolvePath(name, kResObject, true);
+    auto shape = std::make_unique<CShape>(this);
+    std::unique_ptr<CAnimFrames> mesh = LoadLWO(this, CString(path.c_str()), log);
+    mesh->Prepare();
+    shape->SetMesh(mesh.release());
+    shape->SetName(path);
+    return shape;
+}
+
 CTexture *CWorld::LoadTexture(const std::string &name, bool fileNameOnly)
 {
     return textures_->GetTexture(this, ResolvePath(name, kResTexture, fileNameOnly));
@@ -267,10 +288,11 @@ CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, nam
 
 std::unique_ptr<CAnimFrames> CWorld::LoadShapeMesh(const CString &name)
 {
-    // Frame-set files are read here; LightWave objects join with their mesh builder.
     const std::string path = ResolvePath(name.Str(), kResObject, true);
     if (!qim::platform::FileExists(path))
         return nullptr;
+    if (IsLWO(CString(path.c_str()), nullptr) > 0)
+        return LoadLwoModel(name.Str(), nullptr);
     return LoadAnimFramesFile(this, path);
 }
 

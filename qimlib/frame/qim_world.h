@@ -12,6 +12,9 @@
 #include <string>
 
 class C3DDevice;
+class CAnimFrames;
+class CLog;
+class CShape;
 class CButtonsManager;
 class CCamera;
 class CMusic;
@@ -129,6 +132,10 @@ public:
     CSprite *LoadSprite(const CString &name);
     // A frame-set file from the objects directory, for the shapes of 3D scene scripts.
     std::unique_ptr<CAnimFrames> LoadShapeMesh(const CString &name) override;
+    // A LightWave object from the objects directory, prepared for drawing; `log` may be null.
+    std::unique_ptr<CAnimFrames> LoadLwoModel(const std::string &name, CLog *log);
+    // A shape owning a LightWave object mesh, named after the resolved file.
+    std::unique_ptr<CShape> LoadLwoShape(const std::string &name, CLog *log);
 
 private:
     void Construct();

@@ -4,6 +4,7 @@
 #include "foundation/qim_script.h"
 #include "frame/qim_application.h"
 #include "frame/qim_world.h"
+#include "importers/qim_lws_build.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
@@ -125,11 +126,19 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
 
 CScene *CAppScene::BuildScene3D(const CEntity &entry)
 {
-    // Imported scenes join with the LightWave scene reader; an entry that names a file is skipped
-    // until then rather than built empty.
-    if (entry.PropertyExists("import"))
+    if (!entry.PropertyExists("import"))
+        return new CScene(GetWorld(), this, entry);
+    // Only LightWave scenes can be imported; another type gives no scene.
+    CString type = entry.PropertyExists("import_type") ? entry.GetPropertyValueAsString("import_type") : CString();
+    type.MakeUpper();
+    if (!(type == "LWS") || !GetWorld())
         return nullptr;
-    return new CScene(GetWorld(), this, entry);
+    CScene *scene = LoadLWS(GetWorld(), entry.GetPropertyValueAsString("import"), nullptr).release();
+    if (entry.PropertyExists("mth_start"))
+        scene->SetStartMethod(GetMethods().FindByName(entry.GetPropertyValueAsString("mth_start")));
+    if (entry.PropertyExists("mth_finish"))
+        scene->SetFinishMethod(GetMethods().FindByName(entry.GetPropertyValueAsString("mth_finish")));
+    return scene;
 }
 
 void CAppScene::OnLButtonDown(uint32_t, uint32_t, uint32_t) {}

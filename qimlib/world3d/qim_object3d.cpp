@@ -49,8 +49,26 @@ CObject3D::~CObject3D()
         for (CObject3D *child : children_)
             child->parent_ = nullptr;
     }
-    if (parent_)
+    for (CObject3D *child : linkedChildren_)
+        child->parent_ = nullptr;
+    if (parent_) {
         parent_->children_.Remove(this);
+        std::erase(parent_->linkedChildren_, this);
+    }
+}
+
+void CObject3D::SetParentLink(CObject3D *parent)
+{
+    QIM_ASSERT(parent != this);
+    if (parent == this || parent == parent_)
+        return;
+    if (parent_) {
+        parent_->children_.Remove(this);
+        std::erase(parent_->linkedChildren_, this);
+    }
+    parent_ = parent;
+    if (parent)
+        parent->linkedChildren_.push_back(this);
 }
 
 void CObject3D::AddChild(CObject3D *child)
@@ -58,8 +76,10 @@ void CObject3D::AddChild(CObject3D *child)
     QIM_ASSERT(child != nullptr && child != this);
     if (!child || child == this || child->parent_ == this)
         return;
-    if (child->parent_)
+    if (child->parent_) {
         child->parent_->children_.Remove(child);
+        std::erase(child->parent_->linkedChildren_, child);
+    }
     child->parent_ = this;
     children_.Add(child);
 }
@@ -70,6 +90,7 @@ void CObject3D::RemoveChild(CObject3D *child)
     if (!child || child->parent_ != this)
         return;
     children_.Remove(child);
+    std::erase(linkedChildren_, child);
     child->parent_ = nullptr;
 }
 

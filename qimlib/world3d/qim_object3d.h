@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CEntity;
 class CLog;
@@ -95,6 +96,9 @@ public:
     int GetChildrenCount() const { return children_.GetCount(); }
     CObject3D *GetChild(int index) const;
     CObject3D *GetParent() const { return parent_; }
+    // A parent for placement only: the child stays out of the parent's children (its scene updates
+    // and draws it), and the link is dropped when either side goes.
+    void SetParentLink(CObject3D *parent);
     bool HasParent() const { return parent_ != nullptr; }
     void SetOwnsChildren(bool owns) { ownsChildren_ = owns; }
     bool OwnsChildren() const { return ownsChildren_; }
@@ -130,6 +134,7 @@ private:
     CMotionPlayback playback_;
     int32_t type_;
     CObject3D *parent_ = nullptr;
+    std::vector<CObject3D *> linkedChildren_;
     CArrayPtr<CObject3D> children_;
     bool ownsChildren_ = false;
 };

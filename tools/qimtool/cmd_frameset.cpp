@@ -10,6 +10,35 @@
 #include <string>
 
 namespace qimtool {
+
+std::string FrameSetJson(CAnimFrames &source)
+{
+    CAnimFrames *frames = &source;
+    std::string json = "{\"kind\": \"frameset\", \"frames\": " + std::to_string(frames->GetFramesCount()) +
+                       ", \"events\": [";
+    for (int e = 0; e < frames->GetEventsCount(); ++e) {
+        CMeshEvent *event = frames->GetEvent(e);
+        json += std::string(e ? ", " : "") + "{\"name\": " + JsonString(event->GetName()) +
+                ", \"frames\": " + std::to_string(event->GetFramesCount()) + "}";
+    }
+    json += "], \"subsets\": [";
+    // The subsets of the frame the engine shows first.
+    if (CMeshFrame *frame = frames->GetCurrentFrame())
+        for (int s = 0; s < frame->GetSubsetsCount(); ++s) {
+            CSubset *subset = frame->GetSubset(s);
+            CVBuffer *vertices = subset->GetDrawnVertices();
+            CMaterial *material = subset->GetMaterial();
+            CTexture *texture = material ? material->GetColorTexture() : nullptr;
+            json += std::string(s ? ", " : "") + "{\"vertices\": " + std::to_string(subset->GetVertexCount()) +
+                    ", \"vertex_type\": " + (vertices ? std::to_string(vertices->GetVertexType()) : "null") +
+                    ", \"primitive_type\": " + std::to_string(subset->GetPrimitiveType()) +
+                    ", \"primitives\": " + std::to_string(subset->GetDrawnPrimitiveCount()) +
+                    ", \"indexed\": " + (subset->GetIndexBuffer() ? "true" : "false") +
+                    ", \"colour_texture\": " + (texture ? JsonString(texture->GetName().Str()) : "null") + "}";
+        }
+    return json + "]}";
+}
+
 namespace {
 
 bool IsFrameSetFile(const std::string &path, const std::string &) { return Extension(path) == "f3d"; }
@@ -47,30 +76,7 @@ int WriteFrameSetInfo(const std::string &path)
     std::unique_ptr<CAnimFrames> frames = Load(path);
     if (!frames)
         return kFileError;
-    std::string json = "{\"kind\": \"frameset\", \"frames\": " + std::to_string(frames->GetFramesCount()) +
-                       ", \"events\": [";
-    for (int e = 0; e < frames->GetEventsCount(); ++e) {
-        CMeshEvent *event = frames->GetEvent(e);
-        json += std::string(e ? ", " : "") + "{\"name\": " + JsonString(event->GetName()) +
-                ", \"frames\": " + std::to_string(event->GetFramesCount()) + "}";
-    }
-    json += "], \"subsets\": [";
-    // The subsets of the frame the engine shows first.
-    if (CMeshFrame *frame = frames->GetCurrentFrame())
-        for (int s = 0; s < frame->GetSubsetsCount(); ++s) {
-            CSubset *subset = frame->GetSubset(s);
-            CVBuffer *vertices = subset->GetDrawnVertices();
-            CMaterial *material = subset->GetMaterial();
-            CTexture *texture = material ? material->GetColorTexture() : nullptr;
-            json += std::string(s ? ", " : "") + "{\"vertices\": " + std::to_string(subset->GetVertexCount()) +
-                    ", \"vertex_type\": " + (vertices ? std::to_string(vertices->GetVertexType()) : "null") +
-                    ", \"primitive_type\": " + std::to_string(subset->GetPrimitiveType()) +
-                    ", \"primitives\": " + std::to_string(subset->GetDrawnPrimitiveCount()) +
-                    ", \"indexed\": " + (subset->GetIndexBuffer() ? "true" : "false") +
-                    ", \"colour_texture\": " + (texture ? JsonString(texture->GetName().Str()) : "null") + "}";
-        }
-    json += "]}";
-    std::printf("%s\n", json.c_str());
+    std::printf("%s\n", FrameSetJson(*frames).c_str());
     return kOk;
 }
 

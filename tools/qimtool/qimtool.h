@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class CAnimFrames;
+
 namespace qimtool {
 
 // Exit statuses shared by every command.
@@ -45,6 +47,9 @@ struct RegisterDumper {
 struct RegisterInfoWriter {
     explicit RegisterInfoWriter(InfoWriter writer) { InfoWriters().push_back(writer); }
 };
+
+// The "frameset" summary of "info": frames, events and the subsets of the current frame.
+std::string FrameSetJson(CAnimFrames &frames);
 
 // `text` as a JSON string literal, quotes included.
 std::string JsonString(const std::string &text);

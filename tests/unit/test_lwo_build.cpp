@@ -1,0 +1,223 @@
+#include "geometry/qim_animframes.h"
+#include "geometry/qim_meshframe.h"
+#include "geometry/qim_subset.h"
+#include "geometry/qim_vbuffer.h"
+#include "importers/qim_lwo_build.h"
+#include "importers/qim_lwo_model.h"
+#include "scene_test_support.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// One layer with the given points, one surface "S" and a triangle on it.
+std::unique_ptr<CLwoObject> TriangleModel()
+{
+    auto model = std::make_unique<CLwoObject>(CString("tri.lwo"));
+    model->SetFormat(CLwoObject::kLWO2);
+    CLwoLayer *layer = model->AddLayer();
+    layer->points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    auto surface = std::make_unique<CLwoSurface>();
+    surface->name = "S";
+    surface->red = 1;
+    surface->diffuse = 0.5f;
+    layer->surfaces.push_back(std::move(surface));
+    auto polygon = std::make_unique<CLwoPolygon>();
+    polygon->vertices = {0, 1, 2};
+    layer->polygons.push_back(std::move(polygon));
+    return model;
+}
+
+CVBuffer *Buffer(CAnimFrames &frames, int subset = 0)
+{
+    return frames.GetFrame(0)->GetSubset(subset)->GetVertexBuffer();
+}
+
+TEST(LwoBuild, ProjectionsMapKnownPoints)
+{
+    struct Case {
+        uint16_t projection, axis;
+        CVector3 point, normal;
+        float u, v;
+    } cases[] = {
+        {CLwoBlock::kPlanar, 0, {0, 0.5f, 0.25f}, {}, 0.75f, 0.0f},
+        {CLwoBlock::kPlanar, 1, {0.25f, 0, 0.25f}, {}, 0.75f, 0.25f},
+        {CLwoBlock::kPlanar, 2, {-0.25f, 0.25f, 9}, {}, 0.25f, 0.25f},
+        {CLwoBlock::kFront, 7, {-0.25f, 0.25f, 9}, {}, 0.25f, 0.25f},
+        // Heading of (-x, -y) = (0, -1) is pi: u = 1 - 0.5.
+        {CLwoBlock::kCylindrical, 2, {0, 1, 0.25f}, {}, 0.5f, 0.25f},
+        {CLwoBlock::kCylindrical, 1, {-1, 0.5f, 0}, {}, 0.25f, 0.0f},
+        // A pole: pitch pi/2, v = fract(0.5 - 0.5) = 0.
+        {CLwoBlock::kSpherical, 1, {0, 2, 0}, {}, 0.0f, 0.0f},
+        {CLwoBlock::kSpherical, 1, {0, 0, 1}, {}, 0.0f, 0.5f},
+        {CLwoBlock::kCubic, 0, {0.25f, 0.5f, 0.125f}, {0, 0, 3}, 0.75f, 0.0f},
+        {CLwoBlock::kCubic, 0, {0.25f, 0.5f, 0.125f}, {-2, 1, 1}, 0.625f, 0.0f},
+        {CLwoBlock::kCubic, 0, {0.25f, 0.5f, 0.125f}, {0, -2, 1}, 0.75f, 0.375f},
+        {CLwoBlock::kUV, 0, {0.25f, 0.5f, 0.125f}, {}, 0.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        CLwoBlock block;
+        block.projection = c.projection;
+        block.axis = c.axis;
+        block.size = {1, 1, 1};
+        const CVector2 uv = ProjectLwoPoint(block, c.point, c.normal);
+        EXPECT_NEAR(uv.x, c.u, 1e-5f) << "projection " << c.projection << " axis " << c.axis;
+        EXPECT_NEAR(uv.y, c.v, 1e-5f) << "projection " << c.projection << " axis " << c.axis;
+    }
+}
+
+TEST(LwoBuild, ZeroBlockSizeMapsToTheMiddleInsteadOfInfinity)
+{
+    CLwoBlock block;
+    block.axis = 2;
+    const CVector2 uv = ProjectLwoPoint(block, {3, -4, 0}, {});
+    EXPECT_EQ(uv.x, 0.5f);
+    EXPECT_EQ(uv.y, 0.5f);
+}
+
+TEST(LwoBuild, TriangleSurfaceGetsColourCullAndPrimitive)
+{
+    ScratchWorld scratch;
+    auto model = TriangleModel();
+    auto frames = BuildLwoMesh(scratch.World(), *model);
+    ASSERT_EQ(frames->GetFramesCount(), 1);
+    CSubset *subset = frames->GetFrame(0)->GetSubset(0);
+    EXPECT_EQ(subset->GetPrimitiveType(), PRIMITIVE_TRIANGLE_LIST);
+    EXPECT_EQ(subset->GetDrawMode(), DRAW_SOLID);
+    EXPECT_EQ(subset->GetCull(), CULL_CCW);
+    CVBuffer *buffer = Buffer(*frames);
+    ASSERT_EQ(buffer->GetVertexCount(), 3);
+    ASSERT_TRUE(buffer->Lock());
+    EXPECT_EQ(buffer->GetColor(0), 0x7F0000u); // red 1 x diffuse 0.5, truncated
+    EXPECT_EQ(buffer->GetPosition(1).x, 1.0f);
+    buffer->Unlock();
+
+    model->GetLayer(0)->surfaces[0]->doubleSided = 1;
+    EXPECT_EQ(BuildLwoMesh(scratch.World(), *model)->GetFrame(0)->GetSubset(0)->GetCull(), CULL_NONE);
+}
+
+TEST(LwoBuild, LineSurfaceDrawsEveryEdge)
+{
+    ScratchWorld scratch;
+    auto model = TriangleModel();
+    model->GetLayer(0)->surfaces[0]->lineFlags = 1;
+    auto frames = BuildLwoMesh(scratch.World(), *model);
+    CSubset *subset = frames->GetFrame(0)->GetSubset(0);
+    EXPECT_EQ(subset->GetPrimitiveType(), PRIMITIVE_LINE_LIST);
+    EXPECT_EQ(subset->GetDrawMode(), DRAW_WIREFRAME);
+    CVBuffer *buffer = Buffer(*frames);
+    ASSERT_EQ(buffer->GetVertexCount(), 6);
+    ASSERT_TRUE(buffer->Lock());
+    const int expected[6] = {0, 1, 1, 2, 2, 0};
+    const auto &points = model->GetLayer(0)->points;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(buffer->GetPosition(i).x, points[size_t(expected[i])].x) << i;
+        EXPECT_EQ(buffer->GetPosition(i).y, points[size_t(expected[i])].y) << i;
+    }
+    buffer->Unlock();
+}
+
+TEST(LwoBuild, TagNamingNoSurfaceLeavesThePolygonUndrawn)
+{
+    ScratchWorld scratch;
+    auto model = TriangleModel();
+    CLwoLayer *layer = model->GetLayer(0);
+    auto second = std::make_unique<CLwoPolygon>();
+    second->vertices = {1, 3, 2};
+    layer->polygons.push_back(std::move(second));
+    layer->tags = {CString("S"), CString("Missing")};
+    layer->polygonTagType = CLwoLayer::kTagTypeSurface;
+    layer->polygonTags = {{0, 1}, {1, 0}, {7, 0}, {0, 9}};
+    auto frames = BuildLwoMesh(scratch.World(), *model);
+    EXPECT_EQ(layer->polygons[0]->surface, -1);
+    EXPECT_EQ(layer->polygons[1]->surface, 0);
+    CVBuffer *buffer = Buffer(*frames);
+    ASSERT_EQ(buffer->GetVertexCount(), 3);
+    ASSERT_TRUE(buffer->Lock());
+    EXPECT_EQ(buffer->GetPosition(1).y, 1.0f); // point 3 of the second polygon
+    buffer->Unlock();
+}
+
+TEST(LwoBuild, QuadsAreSkippedWithOneMessage)
+{
+    ScratchWorld scratch;
+    auto model = TriangleModel();
+    CLwoLayer *layer = model->GetLayer(0);
+    for (int i = 0; i < 2; ++i) {
+        auto quad = std::make_unique<CLwoPolygon>();
+        quad->vertices = {0, 1, 3, 2};
+        layer->polygons.push_back(std::move(quad));
+    }
+    layer->polygons[0]->vertices.push_back(3); // no triangle left at all
+    MessageCapture capture;
+    auto frames = BuildLwoMesh(scratch.World(), *model);
+    EXPECT_EQ(frames->GetFrame(0)->GetSubsetsCount(), 0);
+    ASSERT_EQ(capture.messages.size(), 1u);
+    EXPECT_NE(capture.messages[0].find("Divide file tri.lwo to triangles"), std::string::npos);
+}
+
+TEST(LwoBuild, ModelWithoutLayersGivesNoFrame)
+{
+    ScratchWorld scratch;
+    CLwoObject empty(CString("none.lwo"));
+    EXPECT_EQ(BuildLwoMesh(scratch.World(), empty)->GetFramesCount(), 0);
+}
+
+TEST(LwoBuild, UvMapEntriesAreTakenByTheirPoint)
+{
+    ScratchWorld scratch;
+    auto model = TriangleModel();
+    CLwoLayer *layer = model->GetLayer(0);
+    auto map = std::make_unique<CLwoVMap>(0x54585556u, uint16_t(2), CString("UV"));
+    // Listed out of order and without point 0.
+    map->AddEntry({2, {0.5f, 0.5f}});
+    map->AddEntry({1, {0.25f, 0.75f}});
+    layer->vmaps.push_back(std::move(map));
+    auto block = std::make_unique<CLwoBlock>();
+    block->type = CLwoBlock::kImageMap;
+    block->channel = 0x434F4C52u; // COLR
+    block->uvMapName = "UV";
+    block->projection = CLwoBlock::kUV;
+    layer->surfaces[0]->blocks.push_back(std::move(block));
+    auto frames = BuildLwoMesh(scratch.World(), *model);
+    CVBuffer *buffer = Buffer(*frames);
+    ASSERT_TRUE(buffer->Lock());
+    EXPECT_EQ(buffer->GetTexCoord(0).x, 0.0f);
+    EXPECT_EQ(buffer->GetTexCoord(0).y, 0.0f);
+    EXPECT_EQ(buffer->GetTexCoord(1).x, 0.25f);
+    EXPECT_EQ(buffer->GetTexCoord(1).y, -0.75f);
+    EXPECT_EQ(buffer->GetTexCoord(2).x, 0.5f);
+    EXPECT_EQ(buffer->GetTexCoord(2).y, -0.5f);
+    buffer->Unlock();
+}
+
+TEST(LwoBuild, ColourEnvelopeAnimatesTheMaterial)
+{
+    ScratchWorld scratch;
+    auto model = TriangleModel();
+    CLwoLayer *layer = model->GetLayer(0);
+    layer->surfaces[0]->colorEnvelope = 4;
+    auto envelope = std::make_unique<CLwoEnvelope>();
+    envelope->index = 4;
+    for (float t : {0.0f, 1.0f}) {
+        auto key = std::make_unique<CLwoKey>();
+        key->time = t;
+        key->value = t * 0.25f;
+        key->spanType = 3; // linear
+        envelope->keys.push_back(std::move(key));
+    }
+    layer->envelopes.push_back(std::move(envelope));
+    auto frames = BuildLwoMesh(scratch.World(), *model);
+    CMaterial *material = frames->GetFrame(0)->GetSubset(0)->GetMaterial();
+    ASSERT_TRUE(material);
+    material->SetAnimationTime(0);
+    const float atStart = material->GetAnimatedRed();
+    material->SetAnimationTime(1);
+    EXPECT_NE(material->GetAnimatedRed(), atStart);
+    EXPECT_EQ(material->GetAnimatedGreen(), 0.0f); // no envelope 5: constant 0
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "frame/qim_application.h"
+#include "frame/qim_world.h"
+#include "geometry/qim_animframes.h"
+#include "geometry/qim_material.h"
+#include "geometry/qim_meshframe.h"
+#include "geometry/qim_subset.h"
+#include "importers/qim_lwo_shapes.h"
+#include "importers/qim_lwo_writer.h"
+#include "importers/qim_lws_build.h"
+#include "importers/qim_lws_items.h"
+#include "importers/qim_lws_motion.h"
+#include "importers/qim_lws_scene.h"
+#include "platform/qim_fs.h"
+#include "presentation/qim_appscene.h"
+#include "presentation/qim_scene.h"
+#include "presentation/qim_scenes_manager.h"
+#include "scene_test_support.h"
+#include "test_support.h"
+#include "world3d/qim_motion.h"
+#include "world3d/qim_object3d.h"
+#include "world3d/qim_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CLwsChannel> Channel(float value)
+{
+    auto channel = std::make_unique<CLwsChannel>();
+    auto key = std::make_unique<CLwsKey>();
+    key->value = value;
+    channel->keys.push_back(std::move(key));
+    return channel;
+}
+
+const char kV1Scene[] = "LWSC\n1\n\nFirstFrame 1\nLastFrame 30\nFrameStep 1\nPreviewFirstFrame 0\n"
+                        "PreviewLastFrame 29\nPreviewFrameStep 1\nFramesPerSecond 30\n"
+                        "LoadObject Somewhere/Else/box.lwo\nObjectMotion (unnamed)\n9\n1\n"
+                        "1 2 3 4 5 6 7 8 9\n0 0 0 0 0\n"
+                        "AddNullObject Pivot\nObjectMotion (unnamed)\n9\n1\n"
+                        "0 0 0 0 0 0 1 1 1\n0 0 0 0 0\n"
+                        "LoadObject box.lwo\nParentObject 2\n";
+
+} // namespace
+
+TEST(LwsBuild, MotionKeepsTheExchangedChannelOrder)
+{
+    CLwsMotion motion;
+    for (float v : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f})
+        motion.AddChannel(Channel(v));
+    motion.ExchangeChannels(3, 4);
+    motion.GetChannel(0)->preBehaviour = 1;
+    auto converted = ConvertLwsMotion(motion);
+    ASSERT_EQ(converted->GetChannelsCount(), 5);
+    const float expected[5] = {0, 1, 2, 4, 3};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(converted->GetChannel(i)->GetValue(0.0f), expected[i]) << i;
+}
+
+TEST(LwsBuild, MeshPathFallsBackToTheSceneDirectory)
+{
+    TempDir dir;
+    WriteFile(dir.Path("box.lwo"), WriteLwo2Mesh(MakeLwoBox(1, CString("Box"))));
+    CLwsScene model(CString(dir.Path("scene.lws").c_str()));
+    const std::string box = qim::platform::ResolveFsPath(dir.Path("box.lwo"));
+    EXPECT_EQ(qim::platform::ResolveFsPath(FindLwsMeshFile(model, CString("C:\\LW\\Objects\\BOX.lwo"))), box);
+    EXPECT_EQ(qim::platform::ResolveFsPath(FindLwsMeshFile(model, CString(dir.Path("box.lwo").c_str()))), box);
+    EXPECT_EQ(FindLwsMeshFile(model, CString("nothing.lwo")), "");
+    EXPECT_EQ(FindLwsMeshFile(model, CString("")), "");
+}
+
+TEST(LwsBuild, VersionOneSceneBuildsObjectsMotionsAndParents)
+{
+    ScratchWorld scratch;
+    scratch.Write("scenes/v1.lws", kV1Scene);
+    scratch.Write("scenes/box.lwo", WriteLwo2Mesh(MakeLwoBox(1, CString("Box"))));
+    auto scene = LoadLWS(scratch.World(), CString("v1.lws"), nullptr);
+    EXPECT_EQ(scene->GetFramesCount(), 30.0f);
+    EXPECT_NEAR(scene->GetEndTime(), 1.0f, 1e-6f);
+    ASSERT_EQ(scene->GetShapesCount(), 2);
+    ASSERT_EQ(scene->GetNullsCount(), 1);
+    CObject3D *first = scene->GetShape(0), *second = scene->GetShape(1), *pivot = scene->GetNull(0);
+    ASSERT_TRUE(first->GetMesh());
+    auto *frames = dynamic_cast<CAnimFrames *>(first->GetMesh());
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->GetFramesCount(), 1);
+    // Channels 3 and 4 hold the fifth and fourth values.
+    ASSERT_EQ(first->GetMotionsCount(), 1);
+    EXPECT_EQ(first->GetMotion(0)->GetChannel(3)->GetValue(0.0f), 5.0f);
+    EXPECT_EQ(first->GetMotion(0)->GetChannel(4)->GetValue(0.0f), 4.0f);
+    // "ParentObject 2" names the second object: the null listed between the meshes.
+    EXPECT_EQ(second->GetParent(), pivot);
+    EXPECT_EQ(pivot->GetChildrenCount(), 0);
+    EXPECT_EQ(first->GetParent(), nullptr);
+}
+
+TEST(LwsBuild, ParentLinkIsDroppedWhenTheParentGoes)
+{
+    ScratchWorld scratch;
+    auto parent = std::make_unique<CNullObject>(scratch.World());
+    CNullObject child(scratch.World());
+    child.SetParentLink(parent.get());
+    EXPECT_EQ(child.GetParent(), parent.get());
+    parent.reset();
+    EXPECT_EQ(child.GetParent(), nullptr);
+}
+
+TEST(LwsBuild, SceneEntryWithImportBuildsTheScene)
+{
+    ScratchWorld scratch;
+    scratch.Write("scenes/v1.lws", kV1Scene);
+    scratch.Write("scenes/box.lwo", WriteLwo2Mesh(MakeLwoBox(1, CString("Box"))));
+    scratch.WriteScript("s.scn", "scene page\n{\n scene3d Imported\n {\n  import = v1.lws\n  import_type = lws\n }\n"
+                                 " scene3d Other\n {\n  import = v1.lws\n  import_type = obj\n }\n}\n");
+    CAppScene page("page");
+    page.SetImport("s.scn");
+    page.Start();
+    ASSERT_EQ(page.GetScenes3D().GetCount(), 1);
+    CScene *scene = page.GetScenes3D().GetAt(0);
+    EXPECT_EQ(scene->GetShapesCount(), 2);
+    EXPECT_EQ(scene->GetNullsCount(), 1);
+    page.Finish();
+}
+
+TEST(LwsBuild, DemoScenesFindTheirObjectsInTheObjectsDirectory)
+{
+    const std::string demo = std::string(QIM_TEST_DATA) + "/../../demo/data/";
+    ScratchWorld scratch;
+    for (const char *object : {"box.lwo", "sphere.lwo", "torus.lwo"})
+        scratch.Write(std::string("objects/") + object, ReadFile(demo + "objects/" + object));
+    scratch.Write("images/slide0.jpg", ReadFile(demo + "images/slide0.jpg"));
+    for (const char *name : {"orbit.lws", "spin.lws"}) {
+        scratch.Write(std::string("scenes/") + name, ReadFile(demo + "scenes/" + name));
+        MessageCapture capture;
+        auto scene = LoadLWS(scratch.World(), CString(name), nullptr);
+        EXPECT_TRUE(capture.messages.empty()) << name << (capture.messages.empty() ? "" : capture.messages[0]);
+        EXPECT_EQ(scene->GetCamerasCount(), 1) << name;
+        EXPECT_EQ(scene->GetLightsCount(), 1) << name;
+        EXPECT_EQ(scene->GetNullsCount(), 1) << name;
+        ASSERT_EQ(scene->GetShapesCount(), 2) << name;
+        for (int i = 0; i < 2; ++i) {
+            auto *frames = dynamic_cast<CAnimFrames *>(scene->GetShape(i)->GetMesh());
+            ASSERT_TRUE(frames && frames->GetFramesCount() == 1) << name;
+            EXPECT_EQ(frames->GetFrame(0)->GetSubsetsCount(), 1) << name;
+        }
+        EXPECT_EQ(scene->GetShape(1)->GetParent(), scene->GetNull(0)) << name;
+        // The box's image comes from the images directory.
+        CObject3D *box = scene->GetShape(std::string(name) == "orbit.lws" ? 0 : 1);
+        EXPECT_TRUE(static_cast<CAnimFrames *>(box->GetMesh())->GetFrame(0)->GetSubset(0)->GetMaterial()->GetColorTexture());
+    }
+}

@@ -1,0 +1,56 @@
+// LightWave files in qimtool: "info" prints the frame set built from an object (.lwo) and the 3D
+// scene built from a scene (.lws), both made without a device.
+#include "qimtool.h"
+
+#include "geometry/qim_animframes.h"
+#include "importers/qim_lwo_build.h"
+#include "importers/qim_lws.h"
+#include "importers/qim_lws_build.h"
+#include "importers/qim_lws_scene.h"
+#include "presentation/qim_scene.h"
+#include "world3d/qim_object3d.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace qimtool {
+namespace {
+
+bool IsLwoFile(const std::string &path, const std::string &) { return Extension(path) == "lwo"; }
+bool IsLwsFile(const std::string &path, const std::string &) { return Extension(path) == "lws"; }
+
+int WriteLwoInfo(const std::string &path)
+{
+    std::unique_ptr<CAnimFrames> frames = LoadLWO(nullptr, CString(path.c_str()), nullptr);
+    std::printf("%s\n", FrameSetJson(*frames).c_str());
+    return kOk;
+}
+
+int WriteLwsInfo(const std::string &path)
+{
+    std::unique_ptr<CLwsScene> model = ReadLwsScene(CString(path.c_str()), CString(path.c_str()), nullptr);
+    std::unique_ptr<CScene> scene = BuildLwsScene(nullptr, *model);
+    char range[64];
+    std::snprintf(range, sizeof range, "%g", scene->GetEndTime());
+    std::string json = "{\"kind\": \"scene\", \"format\": " + std::to_string(model->format) +
+                       ", \"frames\": " + std::to_string(int(scene->GetFramesCount())) + ", \"end_time\": " +
+                       (scene->GetFramesPerSecond() != 0 ? std::string(range) : std::string("null")) + ", \"objects\": [";
+    for (int i = 0; i < scene->GetObjectsCount(); ++i) {
+        const CObject3D *object = scene->GetObject(i);
+        const char *type = ObjectTypeName(object->GetType());
+        json += std::string(i ? ", " : "") + "{\"type\": " + JsonString(type ? type : "Object3D") +
+                ", \"name\": " + JsonString(object->GetName()) +
+                ", \"motions\": " + std::to_string(object->GetMotionsCount()) +
+                ", \"parent\": " + (object->GetParent() ? JsonString(object->GetParent()->GetName()) : "null") + "}";
+    }
+    json += "]}\n";
+    std::fputs(json.c_str(), stdout);
+    return kOk;
+}
+
+const RegisterInfoWriter kLwoInfo({"lwo", IsLwoFile, WriteLwoInfo});
+const RegisterInfoWriter kLwsInfo({"lws", IsLwsFile, WriteLwsInfo});
+
+} // namespace
+} // namespace qimtool
