@@ -1,9 +1,14 @@
-// Dumpers of LightWave files: the reader's log of an object (.lwo) or scene (.lws) and a summary.
+// Dumpers of LightWave files: the reader's log of an object (.lwo) or scene (.lws), a summary, and
+// the dump of the engine object built from it.
 #include "qimtool.h"
 
 #include "frame/qim_log.h"
+#include "geometry/qim_animframes.h"
 #include "importers/qim_lwo.h"
+#include "importers/qim_lwo_build.h"
 #include "importers/qim_lws.h"
+#include "importers/qim_lws_build.h"
+#include "presentation/qim_scene.h"
 
 #include <cstdio>
 
@@ -61,14 +66,24 @@ int DumpObject(const std::string &path, const std::vector<std::string> &)
         DumpLayer(log, *object->GetLayer(i));
         log.EndBlock();
     }
-    return object->GetLayersCount() > 0 ? kOk : kFileError;
+    if (object->GetLayersCount() == 0)
+        return kFileError;
+    log.WriteSection("Built frame set");
+    if (std::unique_ptr<CAnimFrames> frames = BuildLwoMesh(nullptr, *object))
+        frames->Dump(&log);
+    return kOk;
 }
 
 int DumpScene(const std::string &path, const std::vector<std::string> &)
 {
     CLog log(stdout);
     const std::unique_ptr<CLwsScene> scene = ReadLwsScene(CString(path), CString(path), &log);
-    return scene->format != 0 ? kOk : kFileError;
+    if (scene->format == 0)
+        return kFileError;
+    log.WriteSection("Built scene");
+    if (std::unique_ptr<CScene> built = BuildLwsScene(nullptr, *scene))
+        built->Dump(&log);
+    return kOk;
 }
 
 bool IsObject(const std::string &, const std::string &head)
