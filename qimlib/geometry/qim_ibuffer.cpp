@@ -160,8 +160,7 @@ int32_t CIBuffer::DrawnPrimitiveCount(uint8_t type) const
         return 0;
     if (type == PRIMITIVE_POINT_LIST || type > PRIMITIVE_TRIANGLE_STRIP)
         return vertices->DrawnPrimitiveCount(PRIMITIVE_POINT_LIST);
-    const int32_t count = PrimitiveCountFor(type, indexCount_ - start_);
-    return primitiveCount_ < count ? std::max(primitiveCount_, 0) : count;
+    return DrawablePrimitiveCount(type, indexCount_ - start_, primitiveCount_);
 }
 
 void CIBuffer::DrawCapped(uint8_t type)

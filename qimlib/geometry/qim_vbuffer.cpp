@@ -150,10 +150,7 @@ int32_t CVBuffer::DrawnPrimitiveCount(uint8_t type) const
 {
     if (!usable_)
         return 0;
-    // The drawn count may have been set by hand or computed for another type: never draw
-    // beyond the vertices the buffer holds.
-    const int32_t count = PrimitiveCountFor(type, vertexCount_ - start_);
-    return primitiveCount_ < count ? std::max(primitiveCount_, 0) : count;
+    return DrawablePrimitiveCount(type, vertexCount_ - start_, primitiveCount_);
 }
 
 void CVBuffer::DrawCapped(uint8_t type)

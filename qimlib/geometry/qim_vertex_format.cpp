@@ -1,5 +1,7 @@
 #include "geometry/qim_vertex_format.h"
 
+#include <algorithm>
+
 using namespace qim::platform;
 
 namespace {
@@ -55,4 +57,10 @@ PrimitiveType DevicePrimitiveOf(uint8_t type)
     case PRIMITIVE_TRIANGLE_STRIP: return PrimitiveType::TriangleStrip;
     default: return PrimitiveType::PointList;
     }
+}
+
+int32_t DrawablePrimitiveCount(uint8_t type, int32_t elements, int32_t requested)
+{
+    const int32_t count = PrimitiveCountFor(type, elements);
+    return requested < count ? std::max(requested, 0) : count;
 }

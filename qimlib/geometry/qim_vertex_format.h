@@ -49,5 +49,8 @@ enum PrimitiveTypeCode : uint8_t {
 
 // Primitives that `elements` vertices or indices make; never negative. Unknown types count as points.
 int32_t PrimitiveCountFor(uint8_t type, int32_t elements);
+// The primitives a draw may take: the requested count (set by hand or computed for another type),
+// never more than `elements` can form, never negative.
+int32_t DrawablePrimitiveCount(uint8_t type, int32_t elements, int32_t requested);
 // The device's primitive for an engine primitive type; unknown types draw as points.
 qim::platform::PrimitiveType DevicePrimitiveOf(uint8_t type);
