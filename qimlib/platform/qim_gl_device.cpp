@@ -537,6 +537,7 @@ private:
     GLuint framebuffer_ = 0;
     GLuint colorTexture_ = 0;
     GLuint depthBuffer_ = 0;
+    GLuint whiteTexture_ = 0;
     bool hasDepth_ = false;
     bool hasStencil_ = false;
     uint32_t width_ = 0;
@@ -582,6 +583,12 @@ Result CGLDevice::CreateTargets(const PresentParams &params)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+    const uint32_t white = 0xFFFFFFFFu;
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     hasDepth_ = hasStencil_ = false;
     if (params.enableAutoDepthStencil) {
         GLenum depthFormat = 0;
@@ -622,7 +629,9 @@ void CGLDevice::DestroyTargets()
         glDeleteTextures(1, &colorTexture_);
     if (depthBuffer_)
         glDeleteRenderbuffers(1, &depthBuffer_);
-    framebuffer_ = colorTexture_ = depthBuffer_ = 0;
+    if (whiteTexture_)
+        glDeleteTextures(1, &whiteTexture_);
+    framebuffer_ = colorTexture_ = depthBuffer_ = whiteTexture_ = 0;
 }
 
 void CGLDevice::ResetState()
@@ -806,14 +815,17 @@ void CGLDevice::ApplyStages()
         glActiveTexture(GL_TEXTURE0 + stage);
         const uint32_t colorOp = s.values[size_t(TextureStageState::ColorOp)];
         enabled = enabled && colorOp != uint32_t(TextureOp::Disable);
-        // A stage without a texture passes the colour on, as an unset stage of the original did.
-        if (!enabled || s.texture == 0) {
+        // The first stage without a texture reads opaque white, as the original's empty stage did:
+        // the vertex colour comes through with an opaque alpha (vertex colours may carry alpha 0).
+        // Later stages without a texture pass the colour on.
+        const GLuint texture = s.texture != 0 ? s.texture : stage == 0 ? whiteTexture_ : 0;
+        if (!enabled || texture == 0) {
             glDisable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, 0);
             continue;
         }
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, s.texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
         const uint32_t minFilter = s.sampler[size_t(SamplerState::MinFilter)];
         const uint32_t magFilter = s.sampler[size_t(SamplerState::MagFilter)];
         const uint32_t mipFilter = s.sampler[size_t(SamplerState::MipFilter)];

@@ -59,6 +59,7 @@ bool CMotionPlayback::Play(int index, bool looping)
     looping_ = looping;
     paused_ = false;
     stopped_ = false;
+    posed_ = false;
     if (!looping && listener_)
         listener_->OnMotionStarted();
     startTime_ = start;
@@ -79,9 +80,13 @@ bool CMotionPlayback::Advance(float dt)
     if (currentTime_ > endTime_) {
         if (!looping_) {
             stopped_ = true;
+            const bool poseAtEnd = !posed_;
+            if (poseAtEnd)
+                currentTime_ = endTime_;
             if (listener_)
                 listener_->OnMotionEnded();
-            return false;
+            posed_ = true;
+            return poseAtEnd;
         }
         currentTime_ = currentTime_ - endTime_ + startTime_;
         if (currentTime_ > endTime_) {
@@ -90,5 +95,6 @@ bool CMotionPlayback::Advance(float dt)
             currentTime_ = length > 0 ? startTime_ + std::fmod(currentTime_ - startTime_, length) : startTime_;
         }
     }
+    posed_ = true;
     return true;
 }

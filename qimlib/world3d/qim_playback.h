@@ -38,7 +38,9 @@ public:
     void ResumeMotion() { paused_ = false; }
 
     // One frame of the clock. True when the owner should pose itself at GetCurrentTime(); false
-    // while stopped or paused, and on the frame a one-shot motion ends (the pose stays).
+    // while stopped or paused, and on the frame a one-shot motion ends (the pose stays). A one-shot
+    // motion that ends before it ever posed its owner (a single key, or a first frame longer than
+    // the motion) asks for the pose of its end instead, so its object still takes its place.
     bool Advance(float dt);
 
     void SetPlaybackListener(CPlaybackListener *listener) { listener_ = listener; }
@@ -62,6 +64,7 @@ private:
     bool stopped_ = true;
     bool paused_ = false;
     bool looping_ = false;
+    bool posed_ = false;
     int selectedIndex_ = 0;
     CPlaybackListener *listener_ = nullptr;
 };

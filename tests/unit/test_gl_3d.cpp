@@ -329,3 +329,28 @@ TEST_F(GL3DTest, LightMapOnStageOneModulatesTheColourTexture)
     frame->Draw();
     EXPECT_EQ(EndView().At(400, 300), 0xFFFF8040u) << "the colour texture alone";
 }
+
+TEST_F(GL3DTest, UntexturedVertexColourWithoutAlphaStillDrawsUnderAnAlphaTest)
+{
+    // LightWave surfaces give vertex colours with alpha 0; the sprites leave an alpha test on.
+    std::unique_ptr<CMeshFrame> square = Square(world.get(), -1, -1, 1, 1, 0, 0x00FF0000);
+    auto alphaTest = [this] {
+        device->SetRenderState(RenderState::AlphaTestEnable, 1);
+        device->SetRenderState(RenderState::AlphaRef, 0);
+        device->SetRenderState(RenderState::AlphaFunc, uint32_t(CompareFunc::Greater));
+    };
+    BeginView({0, 0, -5}, {0, 0, 0});
+    alphaTest();
+    square->Draw();
+    EXPECT_EQ(EndView().At(400, 300), 0xFFFF0000u);
+
+    // A transparent texel is still cut away.
+    CTexture clear(world.get(), 8, 8);
+    clear.FillRect(Rect{0, 0, 8, 8}, 0x00FFFFFF);
+    square->GetSubset(0)->GetMaterial()->SetColorTexture(&clear);
+    BeginView({0, 0, -5}, {0, 0, 0});
+    alphaTest();
+    square->Draw();
+    EXPECT_EQ(EndView().At(400, 300), 0xFF000000u);
+    square->GetSubset(0)->GetMaterial()->SetColorTexture(nullptr);
+}

@@ -133,6 +133,32 @@ TEST(Playback, OneShotMotionStopsAfterItsEndAndTellsTheListenerOnce)
     EXPECT_EQ(listener.ended, 1);
 }
 
+// A motion that ends before its first pose (one key, or a first frame longer than the motion)
+// still places its object once, at its end, and is counted as ended once.
+TEST(Playback, OneShotMotionEndingBeforeItsFirstPosePosesAtItsEnd)
+{
+    struct Case {
+        float start, end, dt;
+        std::vector<float> posed;
+    };
+    const Case cases[] = {
+        {0, 0, 0.02f, {0}},         // a single key at 0
+        {3, 3, 0.02f, {3}},         // a single key later on
+        {0, 1, 5.0f, {1}},          // the first frame already passes the end
+        {0, 1, 0.4f, {0.4f, 0.8f}}, // an ordinary run keeps the pose of its last frame
+    };
+    for (const Case &c : cases) {
+        CMotionPlayback playback;
+        CountingListener listener;
+        playback.SetPlaybackListener(&listener);
+        playback.AddMotion(RampMotion(c.start, c.end));
+        ASSERT_TRUE(playback.PlayMotion(0));
+        EXPECT_EQ(PlayFrames(playback, c.dt, 6), c.posed) << c.start << ".." << c.end << " dt " << c.dt;
+        EXPECT_TRUE(playback.IsStopped());
+        EXPECT_EQ(listener.ended, 1);
+    }
+}
+
 TEST(Playback, LoopingMotionWrapsAndIsNotCounted)
 {
     CMotionPlayback playback;
