@@ -3,123 +3,8 @@
 # first pictures on screen, Escape ending the run, no logs without -log, and a scene switch asked
 # for by a scene's mth_init.
 set -u
-[ -n "${QIM_TRACE:-}" ] && set -x
-if [ -z "${QIM_UNDER_XVFB:-}" ]; then
-    exec timeout -k 5 110 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' env QIM_UNDER_XVFB=1 bash "$0" "$@"
-fi
-demo="${TOVRIN_DEMO:?}"
+. "$(dirname "$0")/demo_lib.bash"
 tool="${QIMTOOL:?}"
-data="${QIM_DEMO_DATA:?}"
-work="$(mktemp -d)"
-pid=""
-# Each run is watched by timeout, which passes a TERM on to the program and kills it 2 s later.
-stop_demo() {
-    [ -n "$pid" ] || return 0
-    kill -TERM "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    pid=""
-}
-cleanup() {
-    stop_demo
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export QIM_MESSAGES=stderr SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Starts the demo in directory $1 with the remaining arguments; sets pid and wid.
-start_demo() {
-    local dir="$1"
-    shift
-    (cd "$dir" && exec timeout -k 2 40 "$demo" "$@" >"$dir/stdout" 2>"$dir/stderr") &
-    pid=$!
-    wid=""
-    for _ in $(seq 1 200); do
-        wid="$(xdotool search --name '^TovrinDemo$' 2>/dev/null | head -1)"
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -n "$wid" ] && return 0
-    stop_demo
-    return 1
-}
-
-# Colour "r g b" of the window's client pixel x,y in a fresh screenshot.
-window_pixel() {
-    local x="$1" y="$2" wx wy
-    eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y)=')"
-    wx=$((X + x))
-    wy=$((Y + y))
-    import -window root -crop "1x1+$wx+$wy" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1
-}
-
-# Colour "r g b" of pixel x,y of a picture file (the gradient is vertical and smooth around the
-# sampled rows, so the row order a decoder picks does not matter).
-file_pixel() {
-    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1
-}
-
-close_to() { # "r g b" "r g b": every channel within 16
-    local a=($1) b=($2)
-    [ ${#a[@]} -eq 3 ] && [ ${#b[@]} -eq 3 ] || return 1
-    for i in 0 1 2; do
-        local d=$((a[i] - b[i]))
-        [ ${d#-} -le 16 ] || return 1
-    done
-}
-
-# Polls the window until pixel x,y shows colour $3; false after about $4 seconds.
-wait_for_colour() {
-    local got
-    for _ in $(seq 1 $(($4 * 4))); do
-        got="$(window_pixel "$1" "$2")"
-        close_to "$got" "$3" && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.25
-    done
-    echo "last colour at $1,$2: $got, wanted $3" >&2
-    return 1
-}
-
-# Escape through the keyboard of the focused window; the program must end within 20 s with status 0.
-escape_and_wait() {
-    xdotool windowfocus --sync "$wid" 2>/dev/null
-    xdotool key Escape
-    for _ in $(seq 1 80); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.25
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        stop_demo
-        echo "still running 20 s after Escape" >&2
-        return 99
-    fi
-    wait "$pid"
-    local status=$?
-    pid=""
-    return $status
-}
-
-# Lines must appear in the file in this order.
-expect_in_order() {
-    local file="$1" last=0 line n
-    shift
-    for line in "$@"; do
-        n="$(grep -n -F -- "$line" "$file" | cut -d: -f1 | awk -v l="$last" '$1 > l { print; exit }')"
-        if [ -z "$n" ]; then
-            fail "'$line' missing from $(basename "$file") after line $last"
-            return
-        fi
-        last="$n"
-    done
-}
 
 # --- the slideshow with -window -log --------------------------------------------------------
 run="$work/logged"
@@ -227,5 +112,4 @@ if grep -q '^Message: ' "$run/stderr"; then
     cat "$run/stderr" >&2
 fi
 
-[ "$failures" -eq 0 ] && echo "demo run: all checks passed"
-exit $((failures > 0))
+finish "demo run: all checks passed"

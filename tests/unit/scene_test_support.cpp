@@ -22,11 +22,14 @@ void CNotingScene::OnButtonClick(CButtonBase *button)
     CAppScene::OnButtonClick(button);
 }
 
-ScratchWorld::ScratchWorld()
+ScratchWorld::ScratchWorld(bool openGL)
 {
-    window = MakeTestWindow(800, 600);
+    window = MakeTestWindow(800, 600, openGL);
     EXPECT_TRUE(window);
-    calls = &StartRecordingDisplay();
+    if (openGL)
+        EXPECT_TRUE(window && StartDirect3D(window.get()));
+    else
+        calls = &StartRecordingDisplay();
     GetApplication().world = std::make_unique<CWorld>(window.get());
     World()->SetMode(2);
 }

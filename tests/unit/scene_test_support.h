@@ -28,8 +28,9 @@ public:
 
 class ScratchWorld {
 public:
-    // An offline sound device, a 800 x 600 world in mode 2 installed as the application's world.
-    ScratchWorld();
+    // An offline sound device, a 800 x 600 world in mode 2 installed as the application's world; on
+    // the recording display, or on OpenGL (offscreen) for tests that read pixels.
+    explicit ScratchWorld(bool openGL = false);
     ~ScratchWorld();
     ScratchWorld(const ScratchWorld &) = delete;
     ScratchWorld &operator=(const ScratchWorld &) = delete;

@@ -1,3 +1,4 @@
+#include "frame/qim_3ddevice.h"
 #include "frame/qim_application.h"
 #include "frame/qim_world.h"
 #include "geometry/qim_animframes.h"
@@ -10,19 +11,23 @@
 #include "importers/qim_lws_items.h"
 #include "importers/qim_lws_motion.h"
 #include "importers/qim_lws_scene.h"
+#include "platform/qim_device.h"
 #include "platform/qim_fs.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_scene.h"
 #include "presentation/qim_scenes_manager.h"
 #include "scene_test_support.h"
 #include "test_support.h"
+#include "world3d/qim_camera.h"
 #include "world3d/qim_motion.h"
 #include "world3d/qim_object3d.h"
 #include "world3d/qim_value.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -150,5 +155,58 @@ TEST(LwsBuild, DemoScenesFindTheirObjectsInTheObjectsDirectory)
         // The box's image comes from the images directory.
         CObject3D *box = scene->GetShape(std::string(name) == "orbit.lws" ? 0 : 1);
         EXPECT_TRUE(static_cast<CAnimFrames *>(box->GetMesh())->GetFrame(0)->GetSubset(0)->GetMaterial()->GetColorTexture());
+    }
+}
+
+// The demo's LightWave scenes drawn through the OpenGL device after the sprites' alpha test: each
+// colour-only object shows its surface colour somewhere in the first second, and a camera whose
+// motion has a single key takes its place.
+TEST(LwsBuild, DemoScenesShowTheirColourSurfaces)
+{
+    const std::string demo = std::string(QIM_TEST_DATA) + "/../../demo/data/";
+    ScratchWorld scratch(true);
+    CWorld *world = scratch.World();
+    ASSERT_TRUE(world->GetDevice() && world->GetDevice()->IsCreated());
+    for (const char *object : {"box.lwo", "sphere.lwo", "torus.lwo"})
+        scratch.Write(std::string("objects/") + object, ReadFile(demo + "objects/" + object));
+    scratch.Write("images/slide0.jpg", ReadFile(demo + "images/slide0.jpg"));
+
+    struct Case {
+        const char *scene;
+        uint32_t surface; // the colour-only object's surface colour, as the builder packs it
+    };
+    for (const Case &c : {Case{"orbit.lws", 0x4C99FFu}, Case{"spin.lws", 0xFFB233u}}) {
+        scratch.Write(std::string("scenes/") + c.scene, ReadFile(demo + "scenes/" + c.scene));
+        std::unique_ptr<CScene> scene = LoadLWS(world, CString(c.scene), nullptr);
+        world->FrameClockAt(1.0f); // frames from here on last 0.1 s, as in a running program
+        scene->Activate();
+        int most = 0;
+        for (int frame = 0; frame < 10; ++frame) {
+            world->FrameClockAt(1.0f + 0.1f * float(frame + 1));
+            world->Update();
+            if (frame == 0) {
+                // Both cameras start at (0, 2, -9); one of them moves slowly from there.
+                const CVector3 eye = scene->GetCamera(0)->GetPosition();
+                EXPECT_LT((eye - CVector3(0, 2, -9)).Length(), 0.05f) << c.scene;
+            }
+            C3DDevice *device = world->GetDevice();
+            device->SetRenderState(qim::platform::RenderState::AlphaTestEnable, 1);
+            device->SetRenderState(qim::platform::RenderState::AlphaRef, 0);
+            device->SetRenderState(qim::platform::RenderState::AlphaFunc, uint32_t(qim::platform::CompareFunc::Greater));
+            world->BeginFrame();
+            world->EndFrame();
+            qim::platform::CImage picture;
+            ASSERT_EQ(world->GetDevice()->GetDevice()->ReadBackBuffer(picture), qim::platform::Result::Ok);
+            int count = 0;
+            for (uint32_t pixel : picture.Pixels()) {
+                int off = 0;
+                for (int shift : {16, 8, 0})
+                    off = std::max(off, std::abs(int((pixel >> shift) & 0xFF) - int((c.surface >> shift) & 0xFF)));
+                count += off <= 8;
+            }
+            most = std::max(most, count);
+        }
+        EXPECT_GT(most, 50) << c.scene;
+        world->SetScene3D(nullptr);
     }
 }

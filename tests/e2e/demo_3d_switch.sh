@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The slideshow's timer switches the demo scene's first three 3D scenes. With the sample
+# presentation, the second tick brings a 3D scene over the same picture: screenshots before and
+# after it differ in the middle of the window and not in its corner. With three still, single-colour
+# 3D scenes over dark pictures, the scene shown follows the step table: none, 1, 0, 2, 0, 1, 0, 2.
+set -u
+. "$(dirname "$0")/demo_lib.bash"
+
+# --- the sample presentation: the first 3D scene arrives over picture 1 ----------------------
+run="$work/sample"
+cp -r "$data" "$run"
+if start_demo "$run" -window; then
+    # The first tick replaces picture 0 by picture 1; the second brings the 3D scene at index 1.
+    if wait_for_colour 10 300 "$(file_pixel "$data/images/slide1.tga" 10 300)" 10; then
+        shot "$work/before.png"
+        sleep 1.6
+        shot "$work/after.png"
+        corner="$(differing "$work/before.png" "$work/after.png" 40x40+0+0)"
+        middle="$(differing "$work/before.png" "$work/after.png" 300x300+250+150)"
+        echo "around the second tick: middle $middle, corner $corner pixels differ"
+        [ "${corner:-1}" = "0" ] || fail "the picture changed too (the shots came too late?)"
+        [ "${middle:-0}" != "0" ] || fail "no 3D scene appeared in the middle of the window"
+    else
+        fail "picture 1 never showed"
+    fi
+    stop_demo
+else
+    fail "the window never appeared"
+    cat "$run/stderr" >&2
+fi
+
+# --- three still 3D scenes, one colour each, over dark pictures -------------------------------
+run="$work/steps"
+cp -r "$data" "$run"
+for picture in "$run"/images/slide*; do
+    convert -size 64x48 xc:black "$picture" || fail "cannot write $picture"
+done
+still_scene() { # name, colour: a box filling the middle of the world camera's view
+    cat <<SCRIPT
+    scene3d $1
+    {
+        shape block
+        {
+            primitive = box
+            size = 6,6,6
+            colour = $2
+            pos = 0,0,8
+        }
+    }
+SCRIPT
+}
+{
+    echo "scene tovrin_demo"
+    echo "{"
+    still_scene red 1,0,0
+    still_scene green 0,1,0
+    still_scene blue 0,0,1
+    echo "}"
+} >"$run/scripts/tovrin_demo.scn"
+
+# Which 3D scene the middle of the window shows: 0 red, 1 green, 2 blue, - none.
+scene_shown() {
+    local rgb
+    rgb="$(window_pixel 400 300)"
+    if close_to "$rgb" "255 0 0"; then echo 0
+    elif close_to "$rgb" "0 255 0"; then echo 1
+    elif close_to "$rgb" "0 0 255"; then echo 2
+    elif close_to "$rgb" "0 0 0"; then echo -
+    else echo "?($rgb)"
+    fi
+}
+if start_demo "$run" -window; then
+    # Ten ticks take 13.5 s; every scene stays at least one tick, far longer than a sample.
+    seen=""
+    last=""
+    for _ in $(seq 1 70); do
+        now="$(scene_shown)"
+        [ "$now" != "$last" ] && seen="$seen$now " && last="$now"
+        sleep 0.15
+    done
+    echo "scenes shown: $seen"
+    [ "$seen" = "- 1 0 2 0 1 0 2 " ] || fail "the scenes followed each other as '$seen', not '- 1 0 2 0 1 0 2 '"
+    escape_and_wait || fail "Escape: exit status $?"
+else
+    fail "the steps run: the window never appeared"
+    cat "$run/stderr" >&2
+fi
+if grep -q '^Message: ' "$run/stderr"; then
+    fail "the run showed messages"
+    grep '^Message: ' "$run/stderr" >&2
+fi
+
+finish "demo 3D switch: all checks passed"

@@ -1,0 +1,137 @@
+# Shared by the demo's X server tests: sourced right after `set -u`. Restarts the calling script
+# under its own Xvfb, gives it a scratch directory and helpers to start the demo, read pixels and
+# screenshots, and count failures.
+
+if [ -z "${QIM_UNDER_XVFB:-}" ]; then
+    exec timeout -k 5 110 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' env QIM_UNDER_XVFB=1 bash "$0" "$@"
+fi
+[ -n "${QIM_TRACE:-}" ] && set -x
+demo="${TOVRIN_DEMO:?}"
+data="${QIM_DEMO_DATA:?}"
+work="$(mktemp -d)"
+pid=""
+wid=""
+failures=0
+export QIM_MESSAGES=stderr SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+
+# Each run is watched by timeout, which passes a TERM on to the program and kills it 2 s later.
+stop_demo() {
+    [ -n "$pid" ] || return 0
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=""
+}
+trap 'stop_demo; rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Ends the script: status 0 and the message $1 when no check failed.
+finish() {
+    [ "$failures" -eq 0 ] && echo "$1"
+    exit $((failures > 0))
+}
+
+# Starts the demo in directory $1 with the remaining arguments (at most 80 s); sets pid and wid.
+start_demo() {
+    local dir="$1"
+    shift
+    (cd "$dir" && exec timeout -k 2 80 "$demo" "$@" >"$dir/stdout" 2>"$dir/stderr") &
+    pid=$!
+    wid=""
+    for _ in $(seq 1 200); do
+        wid="$(xdotool search --name '^TovrinDemo$' 2>/dev/null | head -1)"
+        [ -n "$wid" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$wid" ] && return 0
+    stop_demo
+    return 1
+}
+
+# Saves a screenshot of the demo window to $1.
+shot() { import -window "$wid" "$1" 2>/dev/null; }
+
+# Colour "r g b" of pixel x,y of a picture file.
+file_pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1
+}
+
+# Colour "r g b" of the window's client pixel x,y in a fresh screenshot.
+window_pixel() {
+    local X Y
+    eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y)=')"
+    import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1
+}
+
+close_to() { # "r g b" "r g b": every channel within 16
+    local a=($1) b=($2)
+    [ ${#a[@]} -eq 3 ] && [ ${#b[@]} -eq 3 ] || return 1
+    for i in 0 1 2; do
+        local d=$((a[i] - b[i]))
+        [ ${d#-} -le 16 ] || return 1
+    done
+}
+
+# Polls the window until pixel x,y shows colour $3; false after about $4 seconds (default 15).
+wait_for_colour() {
+    local got=""
+    for _ in $(seq 1 $((${4:-15} * 4))); do
+        got="$(window_pixel "$1" "$2")"
+        close_to "$got" "$3" && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.25
+    done
+    echo "last colour at $1,$2: $got, wanted $3" >&2
+    return 1
+}
+
+# How many pixels of the region WxH+X+Y ($3) differ between the screenshots $1 and $2.
+differing() {
+    convert "$1" -crop "$3" +repage "$work/crop-a.png" &&
+        convert "$2" -crop "$3" +repage "$work/crop-b.png" &&
+        compare -metric AE "$work/crop-a.png" "$work/crop-b.png" null: 2>&1 | sed 's/[^0-9].*//'
+}
+
+# Waits up to 20 s for the demo to end by itself; returns its exit status (99: still running).
+wait_for_exit() {
+    for _ in $(seq 1 80); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.25
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        stop_demo
+        echo "still running 20 s later" >&2
+        return 99
+    fi
+    wait "$pid"
+    local status=$?
+    pid=""
+    return $status
+}
+
+# Escape through the keyboard of the focused window; then as wait_for_exit.
+escape_and_wait() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key Escape
+    wait_for_exit
+}
+
+# Lines must appear in the file in this order.
+expect_in_order() {
+    local file="$1" last=0 line n
+    shift
+    for line in "$@"; do
+        n="$(grep -n -F -- "$line" "$file" 2>/dev/null | cut -d: -f1 | awk -v l="$last" '$1 > l { print; exit }')"
+        if [ -z "$n" ]; then
+            fail "'$line' missing from $(basename "$file") after line $last"
+            return
+        fi
+        last="$n"
+    done
+}
