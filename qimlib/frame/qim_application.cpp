@@ -16,7 +16,10 @@
 
 namespace {
 
-std::unique_ptr<CApplication> g_application;
+// Never destroyed at exit: a library may call exit() in the middle of a frame (Xlib does when the
+// display goes away), and tearing the window down then would reach platform registries that static
+// destruction has already taken apart. A normal run releases everything in Shutdown.
+CApplication *g_application = nullptr;
 
 template <class T>
 T *FindByName(const std::vector<T *> &items, const CString &name)
@@ -42,11 +45,15 @@ CApplication::~CApplication()
 CApplication &GetApplication()
 {
     if (!g_application)
-        g_application = std::make_unique<CApplication>();
+        g_application = new CApplication();
     return *g_application;
 }
 
-void ResetApplication() { g_application = std::make_unique<CApplication>(); }
+void ResetApplication()
+{
+    delete g_application;
+    g_application = new CApplication();
+}
 
 CWorld *GetWorld() { return GetApplication().world.get(); }
 CWindow *GetMainWindow() { return GetApplication().window.get(); }
