@@ -1,6 +1,8 @@
-// Feeds bytes to both LightWave object readers (whatever the form type says) with a log, and checks
-// that what they keep refers only to what exists.
+// Feeds bytes to both LightWave object readers (whatever the form type says) with a log, checks
+// that what they keep refers only to what exists, and builds the mesh from what they read.
 #include "frame/qim_log.h"
+#include "geometry/qim_animframes.h"
+#include "importers/qim_lwo_build.h"
 #include "importers/qim_lwo2_reader.h"
 #include "importers/qim_lwo_model.h"
 #include "importers/qim_lwob_reader.h"
@@ -48,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CLwoObject lwo2;
     CLwo2Reader(lwo2, &log).Read(data, size);
     Check(lwo2);
+    BuildLwoMesh(nullptr, lwo2);
     CLwoObject lwob;
     CLwobReader(lwob, &log).Read(data, size);
     Check(lwob);
+    BuildLwoMesh(nullptr, lwob);
     return 0;
 }

@@ -1,15 +1,20 @@
+#include "frame/qim_texture.h"
 #include "geometry/qim_animframes.h"
+#include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_subset.h"
 #include "geometry/qim_vbuffer.h"
 #include "importers/qim_lwo_build.h"
+#include "importers/qim_lwo_chunk.h"
 #include "importers/qim_lwo_model.h"
+#include "world3d/qim_envelope.h"
 #include "scene_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -218,6 +223,126 @@ TEST(LwoBuild, ColourEnvelopeAnimatesTheMaterial)
     material->SetAnimationTime(1);
     EXPECT_NE(material->GetAnimatedRed(), atStart);
     EXPECT_EQ(material->GetAnimatedGreen(), 0.0f); // no envelope 5: constant 0
+}
+
+
+std::unique_ptr<CLwoBlock> ImageBlock(uint32_t channel, int32_t imageIndex, const char *fileName = "")
+{
+    auto block = std::make_unique<CLwoBlock>();
+    block->type = CLwoBlock::kImageMap;
+    block->channel = channel;
+    block->imageIndex = imageIndex;
+    block->imageFileName = fileName;
+    return block;
+}
+
+bool EndsWith(const std::string &text, const std::string &tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(LwoBuild, ImageBlocksTextureTheirChannels)
+{
+    ScratchWorld scratch;
+    auto model = TriangleModel();
+    CLwoLayer *layer = model->GetLayer(0);
+    for (const char *name : {"images/wood.iff", "maps\\skin.tga", "(none)", ""}) {
+        auto clip = std::make_unique<CLwoClip>();
+        clip->fileName = name;
+        layer->clips.push_back(std::move(clip));
+    }
+    auto &blocks = layer->surfaces[0]->blocks;
+    blocks.push_back(ImageBlock(LwoId("COLR"), 1));   // clip positions count from image index 1
+    blocks.push_back(ImageBlock(LwoId("BUMP"), 2));
+    blocks.push_back(ImageBlock(LwoId("LUMI"), 3));   // "(none)": no texture
+    blocks.push_back(ImageBlock(LwoId("TRNL"), 4));   // empty name: no texture
+    blocks.push_back(ImageBlock(LwoId("SPEC"), 9));   // no such clip
+    blocks.push_back(ImageBlock(LwoId("REFL"), 0));
+    blocks.push_back(ImageBlock(LwoId("XXXX"), 2));   // unknown channel: ignored
+    auto procedural = ImageBlock(LwoId("DIFF"), 2);
+    procedural->type = CLwoBlock::kProcedural;         // only image maps give textures
+    blocks.push_back(std::move(procedural));
+
+    auto frames = BuildLwoMesh(scratch.World(), *model);
+    CMaterial *material = frames->GetFrame(0)->GetSubset(0)->GetMaterial();
+    ASSERT_TRUE(material);
+    ASSERT_TRUE(material->GetColorTexture());
+    EXPECT_TRUE(EndsWith(material->GetColorTexture()->GetName().Str(), "WOOD.JPG"))
+        << material->GetColorTexture()->GetName().Str();
+    ASSERT_TRUE(material->GetBumpTexture());
+    EXPECT_TRUE(EndsWith(material->GetBumpTexture()->GetName().Str(), "SKIN.TGA"));
+    EXPECT_FALSE(material->GetLuminosityTexture());
+    EXPECT_FALSE(material->GetTranslucencyTexture());
+    EXPECT_FALSE(material->GetSpecularTexture());
+    EXPECT_FALSE(material->GetReflectionTexture());
+    EXPECT_FALSE(material->GetDiffuseTexture());
+    EXPECT_FALSE(material->GetTransparencyTexture());
+
+    // LWOB blocks name their image themselves; clips are not consulted.
+    model->SetFormat(CLwoObject::kLWOB);
+    blocks.clear();
+    blocks.push_back(ImageBlock(LwoId("TRAN"), 1, "Images\\Glass.IFF"));
+    frames = BuildLwoMesh(scratch.World(), *model);
+    material = frames->GetFrame(0)->GetSubset(0)->GetMaterial();
+    ASSERT_TRUE(material->GetTransparencyTexture());
+    EXPECT_TRUE(EndsWith(material->GetTransparencyTexture()->GetName().Str(), "GLASS.JPG"));
+    EXPECT_FALSE(material->GetColorTexture());
+}
+
+TEST(LwoBuild, LineSurfaceProjectsTheColourBlockOntoItsEdges)
+{
+    ScratchWorld scratch;
+    auto model = TriangleModel();
+    CLwoLayer *layer = model->GetLayer(0);
+    CLwoSurface &surface = *layer->surfaces[0];
+    surface.lineFlags = 1;
+    auto block = ImageBlock(LwoId("COLR"), 0);
+    block->projection = CLwoBlock::kPlanar;
+    block->axis = 2;
+    block->size = {1, 1, 1};
+    surface.blocks.push_back(std::move(block));
+    auto edge = std::make_unique<CLwoPolygon>(); // two points: no face to project on
+    edge->vertices = {1, 3};
+    layer->polygons.push_back(std::move(edge));
+
+    auto frames = BuildLwoMesh(scratch.World(), *model);
+    CVBuffer *buffer = Buffer(*frames);
+    ASSERT_EQ(buffer->GetVertexCount(), 10);
+    ASSERT_TRUE(buffer->Lock());
+    // Triangle edge (p1, p2): planar Z maps (1, 0) to (1.5, 0.5) and (0, 1) to (0.5, -0.5).
+    EXPECT_EQ(buffer->GetTexCoord(2), CVector2(1.5f, 0.5f));
+    EXPECT_EQ(buffer->GetTexCoord(3), CVector2(0.5f, -0.5f));
+    EXPECT_EQ(buffer->GetTexCoord(6), CVector2(0, 0));
+    EXPECT_EQ(buffer->GetTexCoord(7), CVector2(0, 0));
+    EXPECT_EQ(buffer->GetPosition(7), CVector3(1, 1, 0));
+    buffer->Unlock();
+}
+
+TEST(LwoBuild, EnvelopesKeepTheirBehavioursAndSixParameters)
+{
+    CLwoEnvelope source;
+    source.preBehaviour = 3;
+    source.postBehaviour = 9; // not a behaviour: the default stays
+    for (size_t count : {size_t(7), size_t(2)}) {
+        auto key = std::make_unique<CLwoKey>();
+        key->time = float(count);
+        key->value = 0.5f;
+        key->spanType = 2;
+        for (size_t i = 0; i < count; ++i)
+            key->parameters.push_back(float(i + 1));
+        source.keys.push_back(std::move(key));
+    }
+    const auto envelope = ConvertLwoEnvelope(source);
+    EXPECT_EQ(envelope->GetPreBehaviour(), 3);
+    EXPECT_EQ(envelope->GetPostBehaviour(), BEHAVIOUR_CONSTANT);
+    ASSERT_EQ(envelope->GetKeysCount(), 2);
+    const int first = envelope->GetKeyTime(0) == 2.0f ? 1 : 0; // keys may be kept in time order
+    EXPECT_EQ(envelope->GetKeySpanType(first), 2);
+    EXPECT_EQ(envelope->GetKeyValue(first), 0.5f);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(envelope->GetKeyParameter(first, i), float(i + 1)) << i;
+        EXPECT_EQ(envelope->GetKeyParameter(1 - first, i), i < 2 ? float(i + 1) : 0.0f) << i;
+    }
 }
 
 } // namespace

@@ -55,8 +55,13 @@ void DumpLayer(CLog &log, const CLwoLayer &layer)
     }
 }
 
-int DumpObject(const std::string &path, const std::vector<std::string> &)
+int DumpObject(const std::string &path, const std::vector<std::string> &options)
 {
+    // The reader's log always goes to standard output; an option would be silently lost.
+    if (!options.empty()) {
+        std::fprintf(stderr, "qimtool: dump of a LightWave object takes no options ('%s')\n", options[0].c_str());
+        return kUsage;
+    }
     CLog log(stdout);
     const std::unique_ptr<CLwoObject> object = ReadLwoObject(CString(path), &log);
     log.WriteLine("Layers = %d", object->GetLayersCount());

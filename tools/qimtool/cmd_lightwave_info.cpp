@@ -3,6 +3,7 @@
 #include "qimtool.h"
 
 #include "geometry/qim_animframes.h"
+#include "importers/qim_lwo.h"
 #include "importers/qim_lwo_build.h"
 #include "importers/qim_lws.h"
 #include "importers/qim_lws_build.h"
@@ -22,7 +23,12 @@ bool IsLwsFile(const std::string &path, const std::string &) { return Extension(
 
 int WriteLwoInfo(const std::string &path)
 {
-    std::unique_ptr<CAnimFrames> frames = LoadLWO(nullptr, CString(path.c_str()), nullptr);
+    const CString file(path.c_str());
+    const int kind = IsLWO(file, nullptr);
+    // The load itself tells the user why a file is refused.
+    std::unique_ptr<CAnimFrames> frames = LoadLWO(nullptr, file, nullptr);
+    if (kind <= 0)
+        return kFileError;
     std::printf("%s\n", FrameSetJson(*frames).c_str());
     return kOk;
 }
