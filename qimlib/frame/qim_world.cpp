@@ -289,9 +289,8 @@ CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, nam
 std::unique_ptr<CAnimFrames> CWorld::LoadShapeMesh(const CString &name)
 {
     const std::string path = ResolvePath(name.Str(), kResObject, true);
-    if (!qim::platform::FileExists(path))
-        return nullptr;
-    if (IsLWO(CString(path.c_str()), nullptr) > 0)
+    // A missing file is left to the object loader: it tells the user and gives an empty mesh.
+    if (!qim::platform::FileExists(path) || IsLWO(CString(path.c_str()), nullptr) > 0)
         return LoadLwoModel(name.Str(), nullptr);
     return LoadAnimFramesFile(this, path);
 }

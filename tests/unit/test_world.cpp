@@ -331,7 +331,15 @@ TEST_F(WorldTest, ScriptedShapesLoadFrameSetsFromTheObjectsDirectory)
     std::unique_ptr<CShape> shape = ReadShape(world.get(), entity);
     ASSERT_TRUE(shape->HasMesh());
     EXPECT_EQ(shape->GetFileName(), "sub\\Cube.frm");
-    EXPECT_EQ(world->LoadShapeMesh(CString("nosuch.frm")), nullptr);
+
+    // A file that is not there is said so, and the shape still gets the object loader's empty mesh.
+    MessageCapture capture;
+    CEntity missing("gone", "shape");
+    missing.AddProperty("filename", CString("nosuch.lwo"));
+    std::unique_ptr<CShape> gone = ReadShape(world.get(), missing);
+    EXPECT_TRUE(gone->HasMesh());
+    ASSERT_EQ(capture.messages.size(), 1u);
+    EXPECT_EQ(capture.messages[0], "Can't load file: " + world->ResolvePath("nosuch.lwo", kResObject, true));
 }
 
 TEST(FullScreenWorld, ObserverCarriesAMarker)
