@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,33 @@ TEST(LwsBuild, VersionOneSceneBuildsObjectsMotionsAndParents)
     EXPECT_EQ(second->GetParent(), pivot);
     EXPECT_EQ(pivot->GetChildrenCount(), 0);
     EXPECT_EQ(first->GetParent(), nullptr);
+}
+
+TEST(LwsBuild, TimelineRunsToThePreviewEndOrForeverWithoutAFrameRate)
+{
+    const float forever = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *text;
+        float frames;
+        float previewFrames;
+        float end;
+    };
+    const Case cases[] = {
+        {"LWOB\n", 1, 1, forever}, // not a scene: the empty model still gives a timeline
+        {"LWSC\n3\nFirstFrame 1\nLastFrame 10\nPreviewLastFrame 9\n", 10, 10, forever},
+        {"LWSC\n3\nPreviewFirstFrame 0\nPreviewLastFrame 49\nFramesPerSecond 25\n", 1, 50, 2},
+    };
+    for (const Case &c : cases) {
+        ScratchWorld scratch;
+        scratch.Write("scenes/t.lws", c.text);
+        MessageCapture capture;
+        auto scene = LoadLWS(scratch.World(), CString("t.lws"), nullptr);
+        EXPECT_EQ(scene->GetObjectsCount(), 0) << c.text;
+        EXPECT_EQ(scene->GetFramesCount(), c.frames) << c.text;
+        EXPECT_EQ(scene->GetPreviewFramesCount(), c.previewFrames) << c.text;
+        EXPECT_EQ(scene->GetStartTime(), 0.0f) << c.text;
+        EXPECT_EQ(scene->GetEndTime(), c.end) << c.text;
+    }
 }
 
 TEST(LwsBuild, ParentLinkIsDroppedWhenTheParentGoes)
