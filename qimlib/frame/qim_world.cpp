@@ -289,11 +289,15 @@ CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, nam
 std::unique_ptr<CAnimFrames> CWorld::LoadShapeMesh(const CString &name)
 {
     const std::string path = ResolvePath(name.Str(), kResObject, true);
-    if (!qim::platform::FileExists(path))
-        return nullptr;
-    if (IsLWO(CString(path.c_str()), nullptr) > 0)
-        return LoadLwoModel(name.Str(), nullptr);
-    return LoadAnimFramesFile(this, path);
+    if (qim::platform::FileExists(path) && IsLWO(CString(path.c_str()), nullptr) <= 0) {
+        bool complete = false;
+        std::unique_ptr<CAnimFrames> frames = ReadAnimFrames(this, qim::platform::OpenFile(path, "rb").get(), &complete);
+        if (complete)
+            return frames;
+    }
+    // Missing files and files of neither kind go to the object loader: it tells the user and
+    // gives an empty mesh.
+    return LoadLwoModel(name.Str(), nullptr);
 }
 
 CSurfaceImage *CResourceLoader::CreateImage(const CString &file)

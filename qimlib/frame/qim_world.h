@@ -130,7 +130,8 @@ public:
                           bool fileNameOnly);
     // A sprite file from the sprites directory, named after its resolved path (empty when unreadable).
     CSprite *LoadSprite(const CString &name);
-    // A frame-set file from the objects directory, for the shapes of 3D scene scripts.
+    // A LightWave object or frame-set file from the objects directory, for the shapes of 3D scene
+    // scripts; a file that is missing or of neither kind is shown to the user and gives an empty mesh.
     std::unique_ptr<CAnimFrames> LoadShapeMesh(const CString &name) override;
     // A LightWave object from the objects directory, prepared for drawing; `log` may be null.
     std::unique_ptr<CAnimFrames> LoadLwoModel(const std::string &name, CLog *log);

@@ -102,6 +102,17 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
                 build(*child);
         }
     };
+    if (world) {
+        each("sound", [world](const CEntity &child) { CreateSoundFromEntity(world, child); });
+        each("sprite", [this, world](const CEntity &child) {
+            CSprite *sprite = CreateSpriteFromEntity(world, child);
+            sprite->SetName(child.Name());
+            sprites_.Add(sprite);
+        });
+        each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });
+        each("button", [this, world](const CEntity &child) { CreateButton(world, this, child); });
+    }
+    // Scripted 3D scenes need no world to be built; imported ones are skipped without one.
     each("scene3d", [this](const CEntity &child) {
         if (CScene *scene3d = BuildScene3D(child)) {
             scene3d->SetName(child.Name());
@@ -110,14 +121,6 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
     });
     if (!world)
         return;
-    each("sound", [world](const CEntity &child) { CreateSoundFromEntity(world, child); });
-    each("sprite", [this, world](const CEntity &child) {
-        CSprite *sprite = CreateSpriteFromEntity(world, child);
-        sprite->SetName(child.Name());
-        sprites_.Add(sprite);
-    });
-    each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });
-    each("button", [this, world](const CEntity &child) { CreateButton(world, this, child); });
     if (const CEntity *entry = scene->GetEntity("slideshow", 0)) {
         slideshow_.reset();
         slideshow_ = std::make_unique<CSlideshow>(world, *entry);

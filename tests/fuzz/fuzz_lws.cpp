@@ -1,7 +1,12 @@
 // Feeds text to the LightWave scene readers: the first byte picks version 1 or 3, the rest is the
-// file. The model is dumped into a log that goes nowhere.
+// file. The model is dumped into a log that goes nowhere, then built into a 3D scene (without a
+// world or mesh files) whose motions are evaluated.
 #include "frame/qim_log.h"
 #include "importers/qim_lws.h"
+#include "importers/qim_lws_build.h"
+#include "presentation/qim_scene.h"
+#include "world3d/qim_motion.h"
+#include "world3d/qim_object3d.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -47,5 +52,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CheckItem(*null, numbers);
     if (!numbers.empty() && *numbers.rbegin() != static_cast<int32_t>(numbers.size()) - 1)
         std::abort(); // numbers are given out without gaps
+
+    // Mesh paths come from the input: never let them reach the file system here.
+    for (const auto &mesh : scene.meshes)
+        mesh->filePath = CString();
+    std::unique_ptr<CScene> built = BuildLwsScene(nullptr, scene);
+    const size_t items = scene.meshes.size() + scene.cameras.size() + scene.lights.size() + scene.nulls.size();
+    if (built->GetObjectsCount() != static_cast<int>(items))
+        std::abort();
+    std::set<const CObject3D *> objects;
+    for (int i = 0; i < built->GetObjectsCount(); ++i)
+        objects.insert(built->GetObject(i));
+    for (const CObject3D *object : objects) {
+        // A parent is another object of the same scene.
+        if (const CObject3D *parent = object->GetParent(); parent && (parent == object || !objects.count(parent)))
+            std::abort();
+        if (object->GetMotionsCount() == 0)
+            continue;
+        CVector3 position, rotation, scale;
+        for (float time : {-1.0f, 0.0f, 0.5f, 30.0f, 1e9f})
+            object->GetMotion(0)->EvaluatePose(time, position, rotation, scale);
+    }
     return 0;
 }

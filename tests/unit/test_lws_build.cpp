@@ -11,6 +11,7 @@
 #include "importers/qim_lws_items.h"
 #include "importers/qim_lws_motion.h"
 #include "importers/qim_lws_scene.h"
+#include "objects2d/qim_wavefile.h"
 #include "platform/qim_device.h"
 #include "platform/qim_fs.h"
 #include "presentation/qim_appscene.h"
@@ -28,7 +29,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +106,33 @@ TEST(LwsBuild, VersionOneSceneBuildsObjectsMotionsAndParents)
     EXPECT_EQ(first->GetParent(), nullptr);
 }
 
+TEST(LwsBuild, TimelineRunsToThePreviewEndOrForeverWithoutAFrameRate)
+{
+    const float forever = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *text;
+        float frames;
+        float previewFrames;
+        float end;
+    };
+    const Case cases[] = {
+        {"LWOB\n", 1, 1, forever}, // not a scene: the empty model still gives a timeline
+        {"LWSC\n3\nFirstFrame 1\nLastFrame 10\nPreviewLastFrame 9\n", 10, 10, forever},
+        {"LWSC\n3\nPreviewFirstFrame 0\nPreviewLastFrame 49\nFramesPerSecond 25\n", 1, 50, 2},
+    };
+    for (const Case &c : cases) {
+        ScratchWorld scratch;
+        scratch.Write("scenes/t.lws", c.text);
+        MessageCapture capture;
+        auto scene = LoadLWS(scratch.World(), CString("t.lws"), nullptr);
+        EXPECT_EQ(scene->GetObjectsCount(), 0) << c.text;
+        EXPECT_EQ(scene->GetFramesCount(), c.frames) << c.text;
+        EXPECT_EQ(scene->GetPreviewFramesCount(), c.previewFrames) << c.text;
+        EXPECT_EQ(scene->GetStartTime(), 0.0f) << c.text;
+        EXPECT_EQ(scene->GetEndTime(), c.end) << c.text;
+    }
+}
+
 TEST(LwsBuild, ParentLinkIsDroppedWhenTheParentGoes)
 {
     ScratchWorld scratch;
@@ -127,6 +158,31 @@ TEST(LwsBuild, SceneEntryWithImportBuildsTheScene)
     CScene *scene = page.GetScenes3D().GetAt(0);
     EXPECT_EQ(scene->GetShapesCount(), 2);
     EXPECT_EQ(scene->GetNullsCount(), 1);
+    page.Finish();
+}
+
+TEST(LwsBuild, SceneEntriesAreBuiltAfterTheSounds)
+{
+    // The 3D scene comes first in the file, but sounds are built before 3D scenes: the unplayable
+    // sound speaks before the missing scene file does.
+    ScratchWorld scratch;
+    qim::platform::PcmFormat floats = qim::platform::MakePcmFormat(1, 22050, 16);
+    floats.formatTag = 3;
+    const char samples[4] = {};
+    scratch.Write("sounds/float.wav", MakeWaveFileBytes(floats, samples, sizeof samples));
+    scratch.WriteScript("s.scn", "scene page\n{\n scene3d Imported\n {\n  import = missing.lws\n  import_type = LWS\n }\n"
+                                 " sound Beep\n {\n  filename = float.wav\n }\n}\n");
+    MessageCapture capture;
+    CAppScene page("page");
+    page.SetImport("s.scn");
+    page.Start();
+    const std::vector<std::string> expected = {
+        "Only WAVE_FORMAT_PCM supported!", "Can't open " + scratch.World()->GetScenePath("missing.lws") + "!"};
+    EXPECT_EQ(capture.messages, expected);
+    // An import that reads nothing is still a 3D scene of the page, named after its entry.
+    ASSERT_EQ(page.GetScenes3D().GetCount(), 1);
+    EXPECT_EQ(page.GetScenes3D().GetAt(0)->GetName(), "IMPORTED");
+    EXPECT_EQ(page.GetScenes3D().GetAt(0)->GetObjectsCount(), 0);
     page.Finish();
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -331,7 +332,28 @@ TEST_F(WorldTest, ScriptedShapesLoadFrameSetsFromTheObjectsDirectory)
     std::unique_ptr<CShape> shape = ReadShape(world.get(), entity);
     ASSERT_TRUE(shape->HasMesh());
     EXPECT_EQ(shape->GetFileName(), "sub\\Cube.frm");
-    EXPECT_EQ(world->LoadShapeMesh(CString("nosuch.frm")), nullptr);
+
+
+    // A file that is not there, or is neither kind of mesh file, is said so; the shape still gets
+    // the object loader's empty mesh.
+    std::ofstream(app.Dir().Path("objects/junk.frm")) << "neither an object nor a frame set";
+    ClearPathCache();
+    struct Case {
+        const char *file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"nosuch.lwo", "Can't load file: " + world->ResolvePath("nosuch.lwo", kResObject, true)},
+        {"junk.frm", world->ResolvePath("junk.frm", kResObject, true) + " is not Lightwave object!"},
+    };
+    for (const Case &c : cases) {
+        MessageCapture capture;
+        CEntity entity("bad", "shape");
+        entity.AddProperty("filename", CString(c.file));
+        std::unique_ptr<CShape> bad = ReadShape(world.get(), entity);
+        EXPECT_TRUE(bad->HasMesh()) << c.file;
+        EXPECT_EQ(capture.messages, std::vector<std::string>{c.message}) << c.file;
+    }
 }
 
 TEST(FullScreenWorld, ObserverCarriesAMarker)
