@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace qimtool {
@@ -65,8 +66,9 @@ int RunDump(const std::vector<std::string> &args)
     for (const Dumper &d : Dumpers())
         if (d.accepts(path, head))
             return d.dump(path, options);
+    // A file none of the readers recognises cannot be read: the same status as a missing one.
     std::fprintf(stderr, "qimtool: no reader knows %s\n", path.c_str());
-    return kUsage;
+    return kFileError;
 }
 
 const RegisterCommand kDump({"dump", "FILE [OPTIONS]   load FILE with the engine's reader and write its dump", RunDump});
@@ -77,6 +79,8 @@ const RegisterCommand kDump({"dump", "FILE [OPTIONS]   load FILE with the engine
 int main(int argc, char **argv)
 {
     using namespace qimtool;
+    // A command-line tool reports the engine's messages on stderr, never in a box it waits on.
+    setenv("QIM_MESSAGES", "stderr", 1);
     if (argc < 2) {
         PrintHelp(stderr);
         return kUsage;
