@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The slideshow's timer switches the demo scene's first three 3D scenes. With the sample
-# presentation, the second tick brings a 3D scene over the same picture: screenshots before and
-# after it differ in the middle of the window and not in its corner. With three still, single-colour
+# presentation, the second tick brings a 3D scene over the same picture: screenshots from before
+# and after it differ in the middle of the window and not in its corner. With three still, single-colour
 # 3D scenes over dark pictures, the scene shown follows the step table: none, 1, 0, 2, 0, 1, 0, 2.
 set -u
 . "$(dirname "$0")/demo_lib.bash"
@@ -13,13 +13,24 @@ if start_demo "$run" -window; then
     # The first tick replaces picture 0 by picture 1; the second brings the 3D scene at index 1.
     if wait_for_colour 10 300 "$(file_pixel "$data/images/slide1.tga" 10 300)" 10; then
         shot "$work/before.png"
-        sleep 1.6
-        shot "$work/after.png"
-        corner="$(differing "$work/before.png" "$work/after.png" 40x40+0+0)"
-        middle="$(differing "$work/before.png" "$work/after.png" 300x300+250+150)"
-        echo "around the second tick: middle $middle, corner $corner pixels differ"
-        [ "${corner:-1}" = "0" ] || fail "the picture changed too (the shots came too late?)"
-        [ "${middle:-0}" != "0" ] || fail "no 3D scene appeared in the middle of the window"
+        # Shots until the middle changes; the picture must stay while it does.
+        verdict="no 3D scene appeared in the middle of the window"
+        for _ in $(seq 1 40); do
+            shot "$work/after.png"
+            corner="$(differing "$work/before.png" "$work/after.png" 40x40+0+0)"
+            middle="$(differing "$work/before.png" "$work/after.png" 300x300+250+150)"
+            if [ "${corner:-1}" != "0" ]; then
+                verdict="the picture changed before a 3D scene appeared"
+                break
+            fi
+            if [ "${middle:-0}" != "0" ]; then
+                echo "after the second tick: middle $middle, corner $corner pixels differ"
+                verdict=""
+                break
+            fi
+            sleep 0.1
+        done
+        [ -z "$verdict" ] || fail "$verdict"
     else
         fail "picture 1 never showed"
     fi
@@ -71,15 +82,18 @@ scene_shown() {
 }
 if start_demo "$run" -window; then
     # Ten ticks take 13.5 s; every scene stays at least one tick, far longer than a sample.
+    wanted="- 1 0 2 0 1 0 2 "
     seen=""
     last=""
-    for _ in $(seq 1 70); do
+    deadline=$((SECONDS + 40))
+    while [ "$seen" != "$wanted" ] && [ "$SECONDS" -lt "$deadline" ]; do
         now="$(scene_shown)"
         [ "$now" != "$last" ] && seen="$seen$now " && last="$now"
-        sleep 0.15
+        case "$wanted" in "$seen"*) ;; *) break ;; esac
+        sleep 0.1
     done
     echo "scenes shown: $seen"
-    [ "$seen" = "- 1 0 2 0 1 0 2 " ] || fail "the scenes followed each other as '$seen', not '- 1 0 2 0 1 0 2 '"
+    [ "$seen" = "$wanted" ] || fail "the scenes followed each other as '$seen', not '$wanted'"
     escape_and_wait || fail "Escape: exit status $?"
 else
     fail "the steps run: the window never appeared"
