@@ -61,8 +61,8 @@ void CAppScene::Finish()
         world->SetScene3D(nullptr);
     // Music and sounds play on; their hooks into the methods destroyed here go empty by themselves.
     buttons_->Clear();
-    sprites_.DeleteAll();
     scenes3d_.DeleteAll();
+    sprites_.DeleteAll();
     methods_.DeleteAll();
 }
 
