@@ -2,7 +2,6 @@
 // writers (RegisterInfoWriter); this file holds the registry and the command.
 #include "qimtool.h"
 
-#include "platform/qim_fs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -66,13 +65,8 @@ int RunInfo(const std::vector<std::string> &args)
     }
     const std::string &path = args[0];
     std::string head;
-    if (qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb")) {
-        char bytes[64];
-        head.assign(bytes, std::fread(bytes, 1, sizeof bytes, file.get()));
-    } else {
-        std::fprintf(stderr, "qimtool: cannot read %s\n", path.c_str());
+    if (!ReadFileHead(path, head))
         return kFileError;
-    }
     for (const InfoWriter &writer : InfoWriters())
         if (writer.accepts(path, head))
             return writer.write(path);

@@ -9,7 +9,6 @@
 #include "importers/qim_lws_build.h"
 #include "importers/qim_lws_scene.h"
 #include "presentation/qim_scene.h"
-#include "world3d/qim_object3d.h"
 
 #include <cstdio>
 #include <memory>
@@ -39,18 +38,10 @@ int WriteLwsInfo(const std::string &path)
     std::unique_ptr<CScene> scene = BuildLwsScene(nullptr, *model);
     char range[64];
     std::snprintf(range, sizeof range, "%g", scene->GetEndTime());
-    std::string json = "{\"kind\": \"scene\", \"format\": " + std::to_string(model->format) +
-                       ", \"frames\": " + std::to_string(int(scene->GetFramesCount())) + ", \"end_time\": " +
-                       (scene->GetFramesPerSecond() != 0 ? std::string(range) : std::string("null")) + ", \"objects\": [";
-    for (int i = 0; i < scene->GetObjectsCount(); ++i) {
-        const CObject3D *object = scene->GetObject(i);
-        const char *type = ObjectTypeName(object->GetType());
-        json += std::string(i ? ", " : "") + "{\"type\": " + JsonString(type ? type : "Object3D") +
-                ", \"name\": " + JsonString(object->GetName()) +
-                ", \"motions\": " + std::to_string(object->GetMotionsCount()) +
-                ", \"parent\": " + (object->GetParent() ? JsonString(object->GetParent()->GetName()) : "null") + "}";
-    }
-    json += "]}\n";
+    const std::string json = "{\"kind\": \"scene\", \"format\": " + std::to_string(model->format) +
+                             ", \"frames\": " + std::to_string(int(scene->GetFramesCount())) + ", \"end_time\": " +
+                             (scene->GetFramesPerSecond() != 0 ? std::string(range) : std::string("null")) +
+                             ", \"objects\": " + SceneObjectsJson(*scene) + "}\n";
     std::fputs(json.c_str(), stdout);
     return kOk;
 }

@@ -12,6 +12,21 @@
 #include <string>
 
 namespace qimtool {
+
+std::string SceneObjectsJson(const CScene &scene)
+{
+    std::string json = "[";
+    for (int i = 0; i < scene.GetObjectsCount(); ++i) {
+        const CObject3D *object = scene.GetObject(i);
+        const char *type = ObjectTypeName(object->GetType());
+        json += std::string(i ? ", " : "") + "{\"type\": " + JsonString(type ? type : "Object3D") +
+                ", \"name\": " + JsonString(object->GetName()) +
+                ", \"motions\": " + std::to_string(object->GetMotionsCount()) +
+                ", \"parent\": " + (object->GetParent() ? JsonString(object->GetParent()->GetName()) : "null") + "}";
+    }
+    return json + "]";
+}
+
 namespace {
 
 bool IsSceneScript(const std::string &path, const std::string &) { return Extension(path) == "scn"; }
@@ -28,16 +43,7 @@ int WriteSceneInfo(const std::string &path)
     }
     // Built without a world: the objects are only counted and named.
     CScene scene(nullptr, nullptr, *entity);
-    std::string json = "{\"kind\": \"scene\", \"objects\": [";
-    for (int i = 0; i < scene.GetObjectsCount(); ++i) {
-        const CObject3D *object = scene.GetObject(i);
-        const char *type = ObjectTypeName(object->GetType());
-        json += std::string(i ? ", " : "") + "{\"type\": " + JsonString(type ? type : "Object3D") +
-                ", \"name\": " + JsonString(object->GetName()) +
-                ", \"motions\": " + std::to_string(object->GetMotionsCount()) +
-                ", \"parent\": " + (object->GetParent() ? JsonString(object->GetParent()->GetName()) : "null") + "}";
-    }
-    json += "]}\n";
+    const std::string json = "{\"kind\": \"scene\", \"objects\": " + SceneObjectsJson(scene) + "}\n";
     std::fputs(json.c_str(), stdout);
     return kOk;
 }

@@ -35,6 +35,18 @@ std::string Extension(const std::string &path)
     return ext;
 }
 
+bool ReadFileHead(const std::string &path, std::string &head)
+{
+    qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
+    if (!file) {
+        std::fprintf(stderr, "qimtool: cannot read %s\n", path.c_str());
+        return false;
+    }
+    char bytes[64];
+    head.assign(bytes, std::fread(bytes, 1, sizeof bytes, file.get()));
+    return true;
+}
+
 namespace {
 
 void PrintHelp(std::FILE *out)
@@ -55,13 +67,8 @@ int RunDump(const std::vector<std::string> &args)
     }
     const std::string &path = args[0];
     std::string head;
-    if (qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb")) {
-        char bytes[64];
-        head.assign(bytes, std::fread(bytes, 1, sizeof bytes, file.get()));
-    } else {
-        std::fprintf(stderr, "qimtool: cannot read %s\n", path.c_str());
+    if (!ReadFileHead(path, head))
         return kFileError;
-    }
     const std::vector<std::string> options(args.begin() + 1, args.end());
     for (const Dumper &d : Dumpers())
         if (d.accepts(path, head))

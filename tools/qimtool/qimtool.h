@@ -6,6 +6,7 @@
 #include <vector>
 
 class CAnimFrames;
+class CScene;
 
 namespace qimtool {
 
@@ -50,6 +51,13 @@ struct RegisterInfoWriter {
 
 // The "frameset" summary of "info": frames, events and the subsets of the current frame.
 std::string FrameSetJson(CAnimFrames &frames);
+
+// The "objects" array of a scene's "info": type, name, motions and parent of every object.
+std::string SceneObjectsJson(const CScene &scene);
+
+// Reads the first bytes of a file into `head` (for the readers to recognise it); false, having said
+// so on standard error, when the file cannot be opened.
+bool ReadFileHead(const std::string &path, std::string &head);
 
 // `text` as a JSON string literal, quotes included.
 std::string JsonString(const std::string &text);
