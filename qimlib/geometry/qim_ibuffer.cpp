@@ -34,13 +34,12 @@ CIBuffer::CIBuffer(CWorldBase *world, int32_t indexCount, bool userPointer)
     QIM_ASSERT(indexCount >= 0 && indexCount <= kMaxIndexCount);
     indexCount_ = indexCount < 0 || indexCount > kMaxIndexCount ? 0 : indexCount;
     indexSize_ = indexCount_ <= 65535 ? 2 : 4;
-    RecomputeCounts();
+    range_.Recompute(indexCount_);
 }
 
 CIBuffer::CIBuffer(const CIBuffer &other)
     : CWorldElement(other), indexCount_(other.indexCount_), indexSize_(other.indexSize_),
-      primitiveType_(other.primitiveType_), start_(other.start_), primitiveCount_(other.primitiveCount_),
-      totalPrimitiveCount_(other.totalPrimitiveCount_), userPointer_(other.userPointer_)
+      range_(other.range_), userPointer_(other.userPointer_)
 {
     if (CVBuffer *vertices = other.vertexBuffer_.Get()) {
         if (other.vertexBuffer_.Owns())
@@ -54,28 +53,11 @@ CIBuffer::~CIBuffer() = default;
 
 IndexFormat CIBuffer::GetIndexFormat() const { return indexSize_ == 4 ? IndexFormat::Index32 : IndexFormat::Index16; }
 
-void CIBuffer::RecomputeCounts()
-{
-    totalPrimitiveCount_ = PrimitiveCountFor(primitiveType_, indexCount_);
-    primitiveCount_ = PrimitiveCountFor(primitiveType_, indexCount_ - start_);
-}
+void CIBuffer::SetPrimitiveType(uint8_t type) { range_.SetType(type, indexCount_); }
 
-void CIBuffer::SetPrimitiveType(uint8_t type)
-{
-    primitiveType_ = type;
-    RecomputeCounts();
-}
+void CIBuffer::SetStart(int32_t start) { range_.SetStart(start, indexCount_); }
 
-void CIBuffer::SetStart(int32_t start)
-{
-    QIM_ASSERT(start >= 0 && (start < indexCount_ || (start == 0 && indexCount_ == 0)));
-    if (start < 0 || start > indexCount_)
-        return;
-    start_ = start;
-    RecomputeCounts();
-}
-
-void CIBuffer::SetPrimitiveCount(int32_t count) { primitiveCount_ = count; }
+void CIBuffer::SetPrimitiveCount(int32_t count) { range_.count = count; }
 
 uint8_t *CIBuffer::Lock()
 {
@@ -127,19 +109,9 @@ void CIBuffer::SetIndex(int32_t position, uint32_t index)
     }
 }
 
-void CIBuffer::Draw() { DrawAs(primitiveType_); }
+void CIBuffer::Draw() { DrawAs(range_.type); }
 
-void CIBuffer::DrawAs(uint8_t type)
-{
-    switch (type) {
-    case PRIMITIVE_LINE_LIST: DrawLineList(); break;
-    case PRIMITIVE_LINE_STRIP: DrawLineStrip(); break;
-    case PRIMITIVE_TRIANGLE_FAN: DrawTriangleFan(); break;
-    case PRIMITIVE_TRIANGLE_LIST: DrawTriangleList(); break;
-    case PRIMITIVE_TRIANGLE_STRIP: DrawTriangleStrip(); break;
-    default: DrawPointList(); break;
-    }
-}
+void CIBuffer::DrawAs(uint8_t type) { DrawPrimitivesAs(*this, type); }
 
 void CIBuffer::DrawLineList() { DrawCapped(PRIMITIVE_LINE_LIST); }
 void CIBuffer::DrawLineStrip() { DrawCapped(PRIMITIVE_LINE_STRIP); }
@@ -160,7 +132,7 @@ int32_t CIBuffer::DrawnPrimitiveCount(uint8_t type) const
         return 0;
     if (type == PRIMITIVE_POINT_LIST || type > PRIMITIVE_TRIANGLE_STRIP)
         return vertices->DrawnPrimitiveCount(PRIMITIVE_POINT_LIST);
-    return DrawablePrimitiveCount(type, indexCount_ - start_, primitiveCount_);
+    return range_.Drawable(type, indexCount_);
 }
 
 void CIBuffer::DrawCapped(uint8_t type)

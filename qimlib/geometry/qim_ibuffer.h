@@ -42,10 +42,10 @@ public:
     int32_t GetIndexCount() const { return indexCount_; }
     int32_t GetIndexSize() const { return indexSize_; }
     qim::platform::IndexFormat GetIndexFormat() const;
-    uint8_t GetPrimitiveType() const { return primitiveType_; }
-    int32_t GetStart() const { return start_; }
-    int32_t GetPrimitiveCount() const { return primitiveCount_; }
-    int32_t GetTotalPrimitiveCount() const { return totalPrimitiveCount_; }
+    uint8_t GetPrimitiveType() const { return range_.type; }
+    int32_t GetStart() const { return range_.start; }
+    int32_t GetPrimitiveCount() const { return range_.count; }
+    int32_t GetTotalPrimitiveCount() const { return range_.total; }
     bool IsLocked() const { return locked_ != nullptr; }
     uint8_t *GetLockedData() const { return locked_; }
     // Primitives a draw as `type` gives (points draw the vertex buffer's own).
@@ -70,14 +70,9 @@ protected:
     virtual void DrawIndexed(qim::platform::PrimitiveType type, int32_t primitives) = 0;
 
 private:
-    void RecomputeCounts();
-
     int32_t indexCount_ = 0;
     int32_t indexSize_ = 2;
-    uint8_t primitiveType_ = PRIMITIVE_POINT_LIST;
-    int32_t start_ = 0;
-    int32_t primitiveCount_ = 0;
-    int32_t totalPrimitiveCount_ = 0;
+    PrimitiveRange range_;
     uint8_t *locked_ = nullptr;
     uint8_t userPointer_ = 0;
     COwnedPtr<CVBuffer> vertexBuffer_;

@@ -69,14 +69,13 @@ CVBuffer::CVBuffer(CWorldBase *world, int32_t vertexType, int32_t vertexCount, b
     usable_ = true;
     if (links)
         links_ = std::make_unique<std::vector<CObject3D *>>(size_t(vertexCount_), nullptr);
-    RecomputeCounts();
+    range_.Recompute(vertexCount_);
 }
 
 CVBuffer::CVBuffer(const CVBuffer &other)
     : CWorldElement(other), vertexCount_(other.vertexCount_), vertexType_(other.vertexType_),
       stride_(other.stride_), format_(other.format_), layout_(other.layout_), usable_(other.usable_),
-      primitiveType_(other.primitiveType_), start_(other.start_), primitiveCount_(other.primitiveCount_),
-      totalPrimitiveCount_(other.totalPrimitiveCount_)
+      range_(other.range_)
 {
     if (other.links_)
         links_ = std::make_unique<std::vector<CObject3D *>>(size_t(vertexCount_), nullptr);
@@ -84,28 +83,11 @@ CVBuffer::CVBuffer(const CVBuffer &other)
 
 CVBuffer::~CVBuffer() = default;
 
-void CVBuffer::RecomputeCounts()
-{
-    totalPrimitiveCount_ = PrimitiveCountFor(primitiveType_, vertexCount_);
-    primitiveCount_ = PrimitiveCountFor(primitiveType_, vertexCount_ - start_);
-}
+void CVBuffer::SetPrimitiveType(uint8_t type) { range_.SetType(type, vertexCount_); }
 
-void CVBuffer::SetPrimitiveType(uint8_t type)
-{
-    primitiveType_ = type;
-    RecomputeCounts();
-}
+void CVBuffer::SetStart(int32_t start) { range_.SetStart(start, vertexCount_); }
 
-void CVBuffer::SetStart(int32_t start)
-{
-    QIM_ASSERT(start >= 0 && (start < vertexCount_ || (start == 0 && vertexCount_ == 0)));
-    if (start < 0 || start > vertexCount_)
-        return;
-    start_ = start;
-    RecomputeCounts();
-}
-
-void CVBuffer::SetPrimitiveCount(int32_t count) { primitiveCount_ = count; }
+void CVBuffer::SetPrimitiveCount(int32_t count) { range_.count = count; }
 
 uint8_t *CVBuffer::Lock()
 {
@@ -125,19 +107,9 @@ void CVBuffer::Unlock()
     locked_ = nullptr;
 }
 
-void CVBuffer::Draw() { DrawAs(primitiveType_); }
+void CVBuffer::Draw() { DrawAs(range_.type); }
 
-void CVBuffer::DrawAs(uint8_t type)
-{
-    switch (type) {
-    case PRIMITIVE_LINE_LIST: DrawLineList(); break;
-    case PRIMITIVE_LINE_STRIP: DrawLineStrip(); break;
-    case PRIMITIVE_TRIANGLE_FAN: DrawTriangleFan(); break;
-    case PRIMITIVE_TRIANGLE_LIST: DrawTriangleList(); break;
-    case PRIMITIVE_TRIANGLE_STRIP: DrawTriangleStrip(); break;
-    default: DrawPointList(); break;
-    }
-}
+void CVBuffer::DrawAs(uint8_t type) { DrawPrimitivesAs(*this, type); }
 
 void CVBuffer::DrawLineList() { DrawCapped(PRIMITIVE_LINE_LIST); }
 void CVBuffer::DrawPointList() { DrawCapped(PRIMITIVE_POINT_LIST); }
@@ -150,7 +122,7 @@ int32_t CVBuffer::DrawnPrimitiveCount(uint8_t type) const
 {
     if (!usable_)
         return 0;
-    return DrawablePrimitiveCount(type, vertexCount_ - start_, primitiveCount_);
+    return range_.Drawable(type, vertexCount_);
 }
 
 void CVBuffer::DrawCapped(uint8_t type)
@@ -274,9 +246,9 @@ bool CVBuffer::WriteRecord(CBinaryWriter &out)
     out.WriteU8(IsUserPointer() ? 1 : 0);
     out.WriteI32(vertexType_);
     out.WriteI32(vertexCount_);
-    out.WriteU8(primitiveType_);
-    out.WriteI32(start_);
-    out.WriteI32(primitiveCount_);
+    out.WriteU8(range_.type);
+    out.WriteI32(range_.start);
+    out.WriteI32(range_.count);
     const size_t size = StorageSize();
     if (size == 0)
         return out.Ok();

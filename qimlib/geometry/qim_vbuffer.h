@@ -50,10 +50,10 @@ public:
     int32_t GetStride() const { return stride_; }
     uint32_t GetFormat() const { return format_; }
     const VertexLayout *GetLayout() const { return layout_; }
-    uint8_t GetPrimitiveType() const { return primitiveType_; }
-    int32_t GetStart() const { return start_; }
-    int32_t GetPrimitiveCount() const { return primitiveCount_; }
-    int32_t GetTotalPrimitiveCount() const { return totalPrimitiveCount_; }
+    uint8_t GetPrimitiveType() const { return range_.type; }
+    int32_t GetStart() const { return range_.start; }
+    int32_t GetPrimitiveCount() const { return range_.count; }
+    int32_t GetTotalPrimitiveCount() const { return range_.total; }
     bool IsLocked() const { return locked_ != nullptr; }
     uint8_t *GetLockedData() const { return locked_; }
     // Primitives a draw as `type` gives: never more than the vertices from the start hold.
@@ -97,18 +97,13 @@ protected:
     uint8_t *VertexAt(int32_t index) const;
 
 private:
-    void RecomputeCounts();
-
     int32_t vertexCount_ = 0;
     int32_t vertexType_ = 0;
     int32_t stride_ = 0;
     uint32_t format_ = 0;
     const VertexLayout *layout_ = nullptr;
     bool usable_ = false;
-    uint8_t primitiveType_ = PRIMITIVE_POINT_LIST;
-    int32_t start_ = 0;
-    int32_t primitiveCount_ = 0;
-    int32_t totalPrimitiveCount_ = 0;
+    PrimitiveRange range_;
     uint8_t *locked_ = nullptr;
     std::unique_ptr<std::vector<CObject3D *>> links_;
 };

@@ -1,5 +1,7 @@
 #include "geometry/qim_vertex_format.h"
 
+#include "foundation/qim_assert.h"
+
 #include <algorithm>
 
 using namespace qim::platform;
@@ -63,4 +65,25 @@ int32_t DrawablePrimitiveCount(uint8_t type, int32_t elements, int32_t requested
 {
     const int32_t count = PrimitiveCountFor(type, elements);
     return requested < count ? std::max(requested, 0) : count;
+}
+
+void PrimitiveRange::SetType(uint8_t primitiveType, int32_t elements)
+{
+    type = primitiveType;
+    Recompute(elements);
+}
+
+void PrimitiveRange::SetStart(int32_t first, int32_t elements)
+{
+    QIM_ASSERT(first >= 0 && (first < elements || (first == 0 && elements == 0)));
+    if (first < 0 || first > elements)
+        return;
+    start = first;
+    Recompute(elements);
+}
+
+void PrimitiveRange::Recompute(int32_t elements)
+{
+    total = PrimitiveCountFor(type, elements);
+    count = PrimitiveCountFor(type, elements - start);
 }

@@ -52,5 +52,40 @@ int32_t PrimitiveCountFor(uint8_t type, int32_t elements);
 // The primitives a draw may take: the requested count (set by hand or computed for another type),
 // never more than `elements` can form, never negative.
 int32_t DrawablePrimitiveCount(uint8_t type, int32_t elements, int32_t requested);
+
+// What a buffer of vertices or indices draws: its primitive type, the first element drawn, the
+// primitives from there (which a caller may set by hand) and from the first element.
+struct PrimitiveRange {
+    uint8_t type = PRIMITIVE_POINT_LIST;
+    int32_t start = 0;
+    int32_t count = 0;
+    int32_t total = 0;
+
+    // Each recomputes both counts over the buffer's `elements`.
+    void SetType(uint8_t primitiveType, int32_t elements);
+    // A start beyond the elements is refused.
+    void SetStart(int32_t first, int32_t elements);
+    void Recompute(int32_t elements);
+    // The primitives a draw as `primitiveType` may take.
+    int32_t Drawable(uint8_t primitiveType, int32_t elements) const
+    {
+        return DrawablePrimitiveCount(primitiveType, elements - start, count);
+    }
+};
+
+// Calls the buffer's draw operation for a primitive type; unknown types draw as points.
+template <class Buffer>
+void DrawPrimitivesAs(Buffer &buffer, uint8_t type)
+{
+    switch (type) {
+    case PRIMITIVE_LINE_LIST: buffer.DrawLineList(); break;
+    case PRIMITIVE_LINE_STRIP: buffer.DrawLineStrip(); break;
+    case PRIMITIVE_TRIANGLE_FAN: buffer.DrawTriangleFan(); break;
+    case PRIMITIVE_TRIANGLE_LIST: buffer.DrawTriangleList(); break;
+    case PRIMITIVE_TRIANGLE_STRIP: buffer.DrawTriangleStrip(); break;
+    default: buffer.DrawPointList(); break;
+    }
+}
+
 // The device's primitive for an engine primitive type; unknown types draw as points.
 qim::platform::PrimitiveType DevicePrimitiveOf(uint8_t type);
