@@ -99,7 +99,16 @@ void CLwsReader::StartItems()
     morph_ = nullptr;
 }
 
-void CLwsReader::Number(CLwsItem &item) { item.itemNumber = counter_++; }
+template <class Item>
+Item *CLwsReader::AddItem(std::vector<std::unique_ptr<Item>> &list, Kind kind, Item *&recent)
+{
+    lastKind_ = kind;
+    auto item = std::make_unique<Item>();
+    item->itemNumber = counter_++;
+    recent = item.get();
+    list.push_back(std::move(item));
+    return recent;
+}
 
 CLwsItem *CLwsReader::LastItem() const
 {
@@ -156,39 +165,18 @@ void CLwsReader::ReadLws1(CLwsScene &scene)
         if (ReadFrameKeyword(scene, keyword, tokens))
             continue;
         if (keyword == "CAMERAMOTION") {
-            lastKind_ = kCamera;
-            auto motion = ReadLws1Motion();
-            auto camera = std::make_unique<CLwsCamera>();
-            Number(*camera);
-            camera->motion = std::move(motion);
-            camera_ = camera.get();
-            scene.cameras.push_back(std::move(camera));
+            AddItem(scene.cameras, kCamera, camera_)->motion = ReadLws1Motion();
         } else if (keyword == "ZOOMFACTOR") {
             if (camera_)
                 camera_->zoomFactor = LwsToFloat(tokens.Next());
         } else if (keyword == "LIGHTMOTION") {
-            lastKind_ = kLight;
-            auto motion = ReadLws1Motion();
-            auto light = std::make_unique<CLwsLight>();
-            Number(*light);
-            light->motion = std::move(motion);
-            light_ = light.get();
-            scene.lights.push_back(std::move(light));
+            AddItem(scene.lights, kLight, light_)->motion = ReadLws1Motion();
         } else if (keyword == "LOADOBJECT") {
-            lastKind_ = kMesh;
             objectSection = true;
-            auto mesh = std::make_unique<CLwsMesh>();
-            Number(*mesh);
-            mesh->filePath = tokens.Next(kPathSeparators);
-            mesh_ = mesh.get();
-            scene.meshes.push_back(std::move(mesh));
+            AddItem(scene.meshes, kMesh, mesh_)->filePath = tokens.Next(kPathSeparators);
         } else if (keyword == "ADDNULLOBJECT") {
-            lastKind_ = kNull;
             objectSection = true;
-            auto null = std::make_unique<CLwsNull>();
-            Number(*null);
-            null_ = null.get();
-            scene.nulls.push_back(std::move(null));
+            AddItem(scene.nulls, kNull, null_);
         } else if (keyword == "OBJECTMOTION") {
             if (!objectSection)
                 continue;
@@ -268,30 +256,16 @@ void CLwsReader::ReadLws3(CLwsScene &scene)
         } else if (keyword == "AMBIENTINTENSITY") {
             scene.ambientIntensity = LwsToFloat(tokens.Next());
         } else if (keyword == "ADDNULLOBJECT") {
-            lastKind_ = kNull;
-            auto null = std::make_unique<CLwsNull>();
-            Number(*null);
-            null->name = tokens.Next();
-            null_ = null.get();
-            scene.nulls.push_back(std::move(null));
+            AddItem(scene.nulls, kNull, null_)->name = tokens.Next();
         } else if (keyword == "LOADOBJECTLAYER") {
             tokens.Next(); // layer number
-            lastKind_ = kMesh;
-            auto mesh = std::make_unique<CLwsMesh>();
-            Number(*mesh);
-            mesh->filePath = tokens.Next(kPathSeparators);
-            mesh_ = mesh.get();
-            scene.meshes.push_back(std::move(mesh));
+            AddItem(scene.meshes, kMesh, mesh_)->filePath = tokens.Next(kPathSeparators);
         } else if (keyword == "OBJECTMOTION") {
             CLwsItem *target = lastKind_ == kNull ? static_cast<CLwsItem *>(null_) : mesh_;
             if (target)
                 target->motion = ReadLws3Motion();
         } else if (keyword == "ADDLIGHT") {
-            lastKind_ = kLight;
-            auto light = std::make_unique<CLwsLight>();
-            Number(*light);
-            light_ = light.get();
-            scene.lights.push_back(std::move(light));
+            AddItem(scene.lights, kLight, light_);
         } else if (keyword == "LIGHTNAME") {
             if (light_)
                 light_->name = tokens.Next();
@@ -312,11 +286,7 @@ void CLwsReader::ReadLws3(CLwsScene &scene)
             if (light_)
                 light_->type = LwsToInt(tokens.Next());
         } else if (keyword == "ADDCAMERA") {
-            lastKind_ = kCamera;
-            auto camera = std::make_unique<CLwsCamera>();
-            Number(*camera);
-            camera_ = camera.get();
-            scene.cameras.push_back(std::move(camera));
+            AddItem(scene.cameras, kCamera, camera_);
         } else if (keyword == "CAMERAMOTION") {
             if (camera_)
                 camera_->motion = ReadLws3Motion();
@@ -334,11 +304,7 @@ void CLwsReader::ReadLws3(CLwsScene &scene)
         } else if (keyword == "ADDBONE") {
             if (!mesh_)
                 continue;
-            lastKind_ = kBone;
-            auto bone = std::make_unique<CLwsBone>();
-            Number(*bone);
-            bone_ = bone.get();
-            mesh_->bones.push_back(std::move(bone));
+            AddItem(mesh_->bones, kBone, bone_);
             if (log_)
                 log_->WriteLine("Bone found!");
         } else if (keyword == "BONENAME") {

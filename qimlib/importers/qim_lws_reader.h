@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CLog;
 class CLwsBone;
@@ -40,7 +41,9 @@ private:
 
     // Item numbering and the most recent item of each kind; they live for one reader call.
     void StartItems();
-    void Number(CLwsItem &item);
+    // A new item of a kind: numbered, the most recent of its kind, appended to `list`.
+    template <class Item>
+    Item *AddItem(std::vector<std::unique_ptr<Item>> &list, Kind kind, Item *&recent);
     CLwsItem *LastItem() const;
     bool ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, CLwsLineTokens &tokens) const;
 
