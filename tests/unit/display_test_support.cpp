@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <turbojpeg.h>
 
 using namespace qim::platform;
@@ -74,4 +75,18 @@ void WriteJpeg(const std::string &path, const CImage &image)
     std::fclose(file);
     tjFree(jpeg);
     tjDestroy(handle);
+}
+
+std::map<std::string, int> SurfaceReleases(const qim::platform::CCallLog &calls)
+{
+    std::map<std::string, int> releases;
+    const std::regex created("-> (surf#[0-9]+)$"), released("^(surf#[0-9]+)\\.Release$");
+    for (const std::string &call : calls.Calls()) {
+        std::smatch m;
+        if (std::regex_search(call, m, created))
+            releases.emplace(m[1], 0);
+        else if (std::regex_match(call, m, released))
+            ++releases[m[1]];
+    }
+    return releases;
 }

@@ -9,6 +9,7 @@
 #include "platform/qim_recording_device.h"
 #include "platform/qim_window_sdl.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,5 +51,8 @@ qim::platform::CCallLog &StartRecordingDisplay(
     std::vector<qim::platform::RecordingAdapter> adapters = {qim::platform::DefaultRecordingAdapter()});
 
 // Picture files written by the tests.
+// Surfaces the recording display created so far, and how often each was released.
+std::map<std::string, int> SurfaceReleases(const qim::platform::CCallLog &calls);
+
 void WriteBmp(const std::string &path, const qim::platform::CImage &image);
 void WriteJpeg(const std::string &path, const qim::platform::CImage &image);

@@ -26,6 +26,13 @@ public:
     std::vector<std::string> notes;
 };
 
+// A scene "hooks" whose methods mth_start and mth_finish ask for the scenes "began" and "ended",
+// so that the pending scene shows which hook ran.
+inline constexpr char kHooksScene[] =
+    "scene hooks\n{\n"
+    " method mth_start\n {\n  code c\n  {\n   APP.GOTOSCENE(began)\n  }\n }\n"
+    " method mth_finish\n {\n  code c\n  {\n   APP.GOTOSCENE(ended)\n  }\n }\n}\n";
+
 class ScratchWorld {
 public:
     // An offline sound device, a 800 x 600 world in mode 2 installed as the application's world; on

@@ -47,19 +47,6 @@ protected:
         StopDirect3D();
     }
 
-    std::map<std::string, int> SurfaceReleases() const
-    {
-        std::map<std::string, int> releases;
-        const std::regex created("-> (surf#[0-9]+)$"), released("^(surf#[0-9]+)\\.Release$");
-        for (const std::string &call : calls->Calls()) {
-            std::smatch m;
-            if (std::regex_search(call, m, created))
-                releases.emplace(m[1], 0);
-            else if (std::regex_match(call, m, released))
-                ++releases[m[1]];
-        }
-        return releases;
-    }
 
     ScratchApplication app;
     CCallLog *calls = nullptr;
@@ -124,7 +111,7 @@ TEST_F(DemoSceneTest, EveryPictureIsDestroyedExactlyOnce)
     }
     EXPECT_EQ(GetWorld()->GetBackgroundImage(), nullptr);
     GetApplication().world.reset();
-    const auto releases = SurfaceReleases();
+    const auto releases = SurfaceReleases(*calls);
     EXPECT_EQ(releases.size(), 3u * CDemoScene::kPictureCount + 1);
     for (const auto &[surface, count] : releases)
         EXPECT_EQ(count, 1) << surface;

@@ -15,15 +15,11 @@ using qim::platform::MakePcmFormat;
 
 namespace {
 
-const char kHooks[] = "scene hooks\n{\n"
-                      " method mth_start\n {\n  code c\n  {\n   APP.GOTOSCENE(began)\n  }\n }\n"
-                      " method mth_finish\n {\n  code c\n  {\n   APP.GOTOSCENE(ended)\n  }\n }\n}\n";
-
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        world.WriteScript("hooks.scn", kHooks);
+        world.WriteScript("hooks.scn", kHooksScene);
         scene.SetImport("hooks.scn");
         scene.Start();
         SetCurrentScene("hooks");

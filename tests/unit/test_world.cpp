@@ -46,20 +46,6 @@ protected:
         StopDirect3D();
     }
 
-    // Surfaces created so far and how often each was released.
-    std::map<std::string, int> SurfaceReleases() const
-    {
-        std::map<std::string, int> releases;
-        const std::regex created("-> (surf#[0-9]+)$"), released("^(surf#[0-9]+)\\.Release$");
-        for (const std::string &call : calls->Calls()) {
-            std::smatch m;
-            if (std::regex_search(call, m, created))
-                releases.emplace(m[1], 0);
-            else if (std::regex_match(call, m, released))
-                ++releases[m[1]];
-        }
-        return releases;
-    }
 
     // Where the device's view puts the origin along the view axis.
     float ViewDepth() const
@@ -98,7 +84,7 @@ TEST_F(WorldTest, EveryBackgroundImageIsDestroyedExactlyOnce)
 
     world->SetBackgroundFile("red.bmp");
     world.reset(); // the world's own image goes with it
-    const auto releases = SurfaceReleases();
+    const auto releases = SurfaceReleases(*calls);
     EXPECT_EQ(releases.size(), 4u);
     for (const auto &[surface, count] : releases)
         EXPECT_EQ(count, 1) << surface;
