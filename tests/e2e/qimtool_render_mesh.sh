@@ -2,25 +2,9 @@
 # qimtool render-mesh: a generated sphere lands in the middle of the picture, a frame-set file's
 # animation step changes the picture, and bad requests get the documented exit statuses.
 set -u
-tool="${QIMTOOL:?}"
+. "$(dirname "$0")/qimtool_lib.bash"
 data="${QIM_TEST_DATA:?}/geometry"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=offscreen
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-expect_status() { # expected-status description command...
-    local want="$1" what="$2"
-    shift 2
-    "$@" >"$work/out" 2>"$work/err"
-    local got=$?
-    [ "$got" -eq "$want" ] || { fail "$what: exit $got, expected $want"; cat "$work/err" >&2; }
-}
 
 pixel() { # file x y -> "r,g,b"
     convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -1

@@ -2,29 +2,13 @@
 # qimtool script: exit statuses, the dump on standard output, and --save writing a script that
 # reads back to the same dump.
 set -u
-tool="${QIMTOOL:?}"
+. "$(dirname "$0")/qimtool_lib.bash"
 data="${QIM_TEST_DATA:?}/scripts"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-expect_status() { # expected-status description command...
-    local want="$1" what="$2"
-    shift 2
-    "$@" >"$work/out" 2>"$work/err"
-    local got=$?
-    if [ "$got" -ne "$want" ]; then
-        echo "FAIL: $what: exit $got, expected $want" >&2
-        cat "$work/err" >&2
-        failures=$((failures + 1))
-    fi
-}
 
 expect_same() { # description expected-file actual-file
     if ! cmp -s "$2" "$3"; then
-        echo "FAIL: $1" >&2
+        fail "$1"
         diff "$2" "$3" >&2
-        failures=$((failures + 1))
     fi
 }
 

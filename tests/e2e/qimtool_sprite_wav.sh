@@ -2,21 +2,8 @@
 # qimtool sprite make, wav and their dumpers: exit statuses, a sprite built from pictures reads back
 # with its frames and events, and a written tone has the header asked for.
 set -u
-tool="${QIMTOOL:?}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-expect_status() { # expected-status description command...
-    local want="$1" what="$2"
-    shift 2
-    "$@" >"$work/out" 2>"$work/err"
-    local got=$?
-    [ "$got" -eq "$want" ] || { fail "$what: exit $got, expected $want"; cat "$work/err" >&2; }
-}
+. "$(dirname "$0")/qimtool_lib.bash"
+
 expect_line() { # description line
     grep -qxF -- "$2" "$work/out" || { fail "$1: no line '$2'"; cat "$work/out" >&2; }
 }
