@@ -1,6 +1,6 @@
 // BSP building over a generated polygon soup: small triangles scattered through a box, so that
 // splits are mostly clean, plus a share of larger ones that get cut.
-#include "importers/qim_bsp.h"
+#include "geometry/qim_bsp.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Envelope evaluation speed: evaluations and keys passed per second, by span shape and key count.
-#include "world3d/qim_envelope.h"
+#include "foundation/qim_envelope.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // The demo program: its own episode and slideshow scene over the presentation in the working directory.
-#include "frame/qim_runtime.h"
+#include "presentation/qim_runtime.h"
 #include "qim_demo_episode.h"
 
 int main(int argc, char **argv)

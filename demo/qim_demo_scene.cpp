@@ -1,10 +1,10 @@
 #include "qim_demo_scene.h"
 
-#include "frame/qim_application.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_window.h"
-#include "frame/qim_world.h"
-#include "presentation/qim_scene.h"
+#include "presentation/qim_application.h"
+#include "presentation/qim_world.h"
+#include "world3d/qim_scene.h"
 
 namespace {
 

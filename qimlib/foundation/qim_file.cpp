@@ -1,7 +1,7 @@
 #include "foundation/qim_file.h"
 
-#include "foundation/qim_assert.h"
 #include "foundation/qim_stdfile.h"
+#include "platform/qim_assert.h"
 #include "platform/qim_fs.h"
 
 #include <algorithm>

@@ -6,23 +6,26 @@
 #include <cstdio>
 
 namespace {
-char g_messageBuffer[1024];
-}
+// Longer text is cut, as the message boxes always did.
+constexpr size_t kMessageSize = 1024;
+} // namespace
 
 void ShowMessage(const char *format, ...)
 {
+    char text[kMessageSize];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(g_messageBuffer, sizeof g_messageBuffer, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    qim::platform::ShowMessageBox("Message", g_messageBuffer);
+    qim::platform::ShowMessageBox("Message", text);
 }
 
 void DebugPrint(const char *format, ...)
 {
+    char text[kMessageSize];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(g_messageBuffer, sizeof g_messageBuffer, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    qim::platform::DebugOutput(g_messageBuffer);
+    qim::platform::DebugOutput(text);
 }

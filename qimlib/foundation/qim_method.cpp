@@ -2,6 +2,12 @@
 
 #include "foundation/qim_entity.h"
 
+namespace {
+CMethodOwner *g_defaultOwner = nullptr;
+}
+
+void SetDefaultMethodOwner(CMethodOwner *owner) { g_defaultOwner = owner; }
+
 CCodeBlock::CCodeBlock(const CEntity &codeEntity) : CNamed2(codeEntity.Name())
 {
     for (int i = 0; i < codeEntity.GetChildrenCount(); ++i) {
@@ -22,7 +28,7 @@ CCodeBlock::CCodeBlock(const CEntity &codeEntity) : CNamed2(codeEntity.Name())
 
 CCodeBlock::~CCodeBlock() { calls_.DeleteAll(); }
 
-CScriptMethod::CScriptMethod(CAppScene *owner, const CEntity &methodEntity) : CNamed2(methodEntity.Name()), owner_(owner)
+CScriptMethod::CScriptMethod(CMethodOwner *owner, const CEntity &methodEntity) : CNamed2(methodEntity.Name()), owner_(owner)
 {
     // Only the last code child counts.
     for (int i = 0; i < methodEntity.GetChildrenCount(); ++i) {
@@ -36,12 +42,13 @@ CScriptMethod::~CScriptMethod() = default;
 
 void CScriptMethod::Execute()
 {
-    if (!code_)
+    CMethodOwner *runner = owner_ ? owner_ : g_defaultOwner;
+    if (!code_ || !runner)
         return;
     // The block cannot change while it runs: commands only set requests the main loop reads later.
     const CCodeBlock &code = *code_.Get();
     for (int i = 0; i < code.GetCallsCount(); ++i)
-        ExecuteMethodCall(code.GetCall(i), owner_);
+        runner->RunCall(code.GetCall(i));
 }
 
 void CMethodHook::Set(CScriptMethod *method)

@@ -3,14 +3,26 @@
 
 #include "foundation/qim_array.h"
 #include "foundation/qim_arrayptr.h"
+#include "foundation/qim_named.h"
 #include "foundation/qim_ownedptr.h"
 #include "foundation/qim_string.h"
-#include "presentation/qim_named.h"
 
 #include <memory>
 
-class CAppScene;
 class CEntity;
+class CMethodCall;
+
+// What methods belong to; it runs their statements (an application scene runs them with its command set).
+class CMethodOwner {
+public:
+    virtual void RunCall(const CMethodCall &call) = 0;
+
+protected:
+    ~CMethodOwner() = default;
+};
+
+// Runs the statements of methods that have no owner; the presentation installs its command set.
+void SetDefaultMethodOwner(CMethodOwner *owner);
 
 // One statement `object.method(param, ...)`.
 class CMethodCall {
@@ -40,18 +52,18 @@ private:
 // A named method of a scene: its last "code" child, run statement by statement.
 class CScriptMethod : public CNamed2 {
 public:
-    CScriptMethod(CAppScene *owner, const CEntity &methodEntity);
+    CScriptMethod(CMethodOwner *owner, const CEntity &methodEntity);
     ~CScriptMethod() override;
     virtual void Execute();
 
-    CAppScene *GetOwner() const { return owner_; }
+    CMethodOwner *GetOwner() const { return owner_; }
     const CCodeBlock *GetCode() const { return code_.Get(); }
 
 private:
     friend class CMethodHook;
 
     COwnedPtr<CCodeBlock> code_;
-    CAppScene *owner_;
+    CMethodOwner *owner_;
     // Expires with the method, so hooks held elsewhere see that it is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
@@ -75,6 +87,3 @@ private:
     CScriptMethod *method_ = nullptr;
     std::weak_ptr<int> alive_;
 };
-
-// Runs one statement on behalf of a method of `owner` (which may be null for statements run by code).
-void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner);

@@ -1,6 +1,6 @@
 #include "foundation/qim_path.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 
 namespace qim {
 

@@ -1,7 +1,7 @@
 #include "foundation/qim_path2.h"
 
+#include "foundation/qim_log.h"
 #include "foundation/qim_path.h"
-#include "frame/qim_log.h"
 
 CPath2::CPath2() { SetFullPath("C:\\"); }
 

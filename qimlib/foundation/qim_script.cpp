@@ -1,8 +1,8 @@
 #include "foundation/qim_script.h"
 
+#include "foundation/qim_log.h"
 #include "foundation/qim_message.h"
 #include "foundation/qim_tokenizer.h"
-#include "frame/qim_log.h"
 #include "platform/qim_fs.h"
 
 #include <memory>

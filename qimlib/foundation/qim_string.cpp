@@ -1,6 +1,6 @@
 #include "foundation/qim_string.h"
 
-#include "foundation/qim_assert.h"
+#include "platform/qim_assert.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "frame/qim_3ddevice.h"
 
+#include "foundation/qim_log.h"
 #include "foundation/qim_message.h"
 #include "frame/qim_graphics_card.h"
-#include "frame/qim_log.h"
 #include "frame/qim_surface_image.h"
 #include "platform/qim_clock.h"
 #include "platform/qim_image.h"

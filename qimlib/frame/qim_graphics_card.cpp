@@ -1,6 +1,6 @@
 #include "frame/qim_graphics_card.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "platform/qim_display_system.h"
 
 using namespace qim::platform;

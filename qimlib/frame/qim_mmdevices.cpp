@@ -1,12 +1,12 @@
 #include "frame/qim_mmdevices.h"
 
+#include "foundation/qim_log.h"
 #include "frame/qim_graphics_card.h"
-#include "frame/qim_log.h"
 #include "platform/qim_audio.h"
+#include "platform/qim_cursor.h"
 #include "platform/qim_keyboard.h"
 #include "platform/qim_window_sdl.h"
 
-#include <SDL.h>
 #include <cstring>
 #include <memory>
 
@@ -56,8 +56,8 @@ void StopDevices()
     StopKeyboard();
     StopSound();
     StopDirect3D();
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_ShowCursor(SDL_ENABLE);
+    // A script may have hidden the cursor; the platform keeps its state in step.
+    SetCursorShown(true);
 }
 
 bool StartSound(CNativeWindow *window)

@@ -1,6 +1,6 @@
 #include "frame/qim_sysreport.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "platform/qim_sysinfo.h"
 
 void WriteSystemReport(CLog &log)

@@ -1,11 +1,11 @@
 #include "frame/qim_texture.h"
 
-#include "foundation/qim_assert.h"
 #include "foundation/qim_message.h"
 #include "foundation/qim_path.h"
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
+#include "platform/qim_assert.h"
 #include "platform/qim_fs.h"
 #include "platform/qim_image.h"
 

@@ -2,8 +2,8 @@
 // CTexture: a device texture loaded from an image file or generated blank, with pixel access and the
 // raw texture file format.
 
+#include "foundation/qim_named.h"
 #include "platform/qim_device.h"
-#include "presentation/qim_named.h"
 
 #include <cstdio>
 #include <memory>

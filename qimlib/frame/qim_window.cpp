@@ -1,6 +1,6 @@
 #include "frame/qim_window.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 
 using namespace qim::platform;
 

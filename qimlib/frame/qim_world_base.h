@@ -1,13 +1,11 @@
 #pragma once
 // CWorldBase: what textures, surface images, sprites and 3D items need from the world that creates them.
 
-#include <memory>
 #include <string>
 
 class C3DDevice;
-class CString;
-class CAnimFrames;
 class CScene;
+class CTexture;
 class CTexturesManager;
 
 class CWorldBase {
@@ -20,7 +18,8 @@ public:
     virtual int GetWindowHeight() const = 0;
     // Seconds since the previous frame (what 2D animations advance by); 0 without a frame clock.
     virtual float GetFrameDelta() const { return 0.0f; }
-    // The 3D scene that the world updates and draws from now on (not owned; null for none).
+    // The 3D scene that the world updates and draws from now on (not owned; null for none). The
+    // world only keeps the slot; the scene's own layer draws it.
     virtual void SetScene3D(CScene *scene) { (void)scene; }
     virtual CScene *GetScene3D() const { return nullptr; }
     // A resource file name made a path for its kind (resource directories); the name itself here.
@@ -30,6 +29,13 @@ public:
         (void)fileNameOnly;
         return name;
     }
-    // The mesh of a shape read from the object file `name`; null when the file gives none.
-    virtual std::unique_ptr<CAnimFrames> LoadShapeMesh(const CString &name);
+    // `name` in `directory` when it is there, else in `fallback` (a model's textures lie beside the
+    // model or in their own folder); here always the fallback's path.
+    virtual std::string ResolvePathWithFallback(const std::string &directory, const std::string &fallback,
+                                                const std::string &name, int kind, bool fileNameOnly) const;
+
+    // A texture from the textures directory, shared through the textures manager (null without one).
+    CTexture *LoadTexture(const std::string &name, bool fileNameOnly);
+    CTexture *LoadTexture(const std::string &directory, const std::string &fallback, const std::string &name,
+                          bool fileNameOnly);
 };

@@ -1,9 +1,9 @@
 #pragma once
 // CMaterial: the lighting colours, textures and surface values a subset draws with.
 
+#include "foundation/qim_value.h"
+#include "frame/qim_world_element.h"
 #include "platform/qim_device.h"
-#include "world3d/qim_value.h"
-#include "world3d/qim_world_element.h"
 
 #include <memory>
 

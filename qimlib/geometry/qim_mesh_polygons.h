@@ -1,7 +1,7 @@
 #pragma once
 // Collision polygons from the triangles of a buffer drawn as a triangle list.
 
-#include "importers/qim_polyset.h"
+#include "geometry/qim_polyset.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "geometry/qim_meshevent.h"
 
-#include "foundation/qim_assert.h"
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "geometry/qim_binary_stream.h"
+#include "platform/qim_assert.h"
 
 void CMeshEvent::AddFrame(CMeshFrame *frame, int32_t index)
 {

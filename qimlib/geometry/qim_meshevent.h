@@ -1,7 +1,7 @@
 #pragma once
 // CMeshEvent: a named sequence of frames of a frame set (one animation of a model).
 
-#include "presentation/qim_named.h"
+#include "foundation/qim_named.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "geometry/qim_meshframe.h"
 
-#include "foundation/qim_assert.h"
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "geometry/qim_binary_stream.h"
 #include "geometry/qim_mesh_polygons.h"
+#include "platform/qim_assert.h"
 
 #include <algorithm>
 

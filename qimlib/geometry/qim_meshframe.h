@@ -2,9 +2,9 @@
 // CMeshFrame: one complete drawable shape: vertex buffers and the subsets that draw them, with
 // the collision polygons of its triangles.
 
+#include "foundation/qim_named.h"
+#include "geometry/qim_polyset.h"
 #include "geometry/qim_subset.h"
-#include "importers/qim_polyset.h"
-#include "presentation/qim_named.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "geometry/qim_subset.h"
 
+#include "foundation/qim_log.h"
 #include "frame/qim_3ddevice.h"
-#include "frame/qim_log.h"
 #include "geometry/qim_binary_stream.h"
 
 using namespace qim::platform;

@@ -1,8 +1,8 @@
 #include "geometry/qim_vbuffer.h"
 
-#include "foundation/qim_assert.h"
 #include "foundation/qim_message.h"
 #include "geometry/qim_binary_stream.h"
+#include "platform/qim_assert.h"
 #include "platform/qim_memory_buffer.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // variant keeps them in a device buffer, the "UP" variant in ordinary memory.
 
 #include "foundation/qim_vector.h"
+#include "frame/qim_world_element.h"
 #include "geometry/qim_vertex_format.h"
-#include "world3d/qim_world_element.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "importers/qim_lwo2_reader.h"
 
+#include "foundation/qim_log.h"
 #include "foundation/qim_message.h"
-#include "frame/qim_log.h"
 #include "importers/qim_lwo2_surface.h"
 #include "importers/qim_lwo_chunk.h"
 #include "importers/qim_lwo_model.h"

@@ -1,6 +1,6 @@
 #include "importers/qim_lwo2_surface.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "importers/qim_lwo_chunk.h"
 #include "importers/qim_lwo_envelope.h"
 #include "importers/qim_lwo_surface.h"

@@ -1,9 +1,12 @@
 #include "importers/qim_lwo_build.h"
 
+#include "foundation/qim_envelope.h"
+#include "foundation/qim_key.h"
 #include "foundation/qim_message.h"
 #include "foundation/qim_path.h"
-#include "frame/qim_world.h"
-#include "geometry/qim_animframes.h"
+#include "foundation/qim_resourcedirs.h"
+#include "foundation/qim_value.h"
+#include "frame/qim_world_base.h"
 #include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_subset.h"
@@ -11,9 +14,7 @@
 #include "geometry/qim_vertex_format.h"
 #include "importers/qim_lwo.h"
 #include "importers/qim_lwo_chunk.h"
-#include "world3d/qim_envelope.h"
-#include "world3d/qim_key.h"
-#include "world3d/qim_value.h"
+#include "world3d/qim_animframes.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -84,7 +85,7 @@ uint32_t PackColour(float r, float g, float b)
     return byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 
-CTexture *LoadLwoTexture(CWorld *world, const CString &objectPath, const CString &imageName)
+CTexture *LoadLwoTexture(CWorldBase *world, const CString &objectPath, const CString &imageName)
 {
     if (!world || imageName.IsEmpty() || imageName.Str() == "(none)")
         return nullptr;
@@ -131,7 +132,7 @@ std::unique_ptr<CValue> ColourValue(const CLwoLayer &layer, uint32_t envelopeInd
 
 class CSurfaceBuilder {
 public:
-    CSurfaceBuilder(CWorld *world, const CLwoObject &model, const CLwoLayer &layer, bool &nonTriangles)
+    CSurfaceBuilder(CWorldBase *world, const CLwoObject &model, const CLwoLayer &layer, bool &nonTriangles)
         : world_(world), model_(model), layer_(layer), nonTriangles_(nonTriangles)
     {
     }
@@ -143,7 +144,7 @@ private:
     void FillLines(int k, CVBuffer &buffer, const CLwoBlock *uvBlock);
     void FillTriangles(int k, CVBuffer &buffer, const CLwoBlock *uvBlock);
 
-    CWorld *world_;
+    CWorldBase *world_;
     const CLwoObject &model_;
     const CLwoLayer &layer_;
     bool &nonTriangles_;
@@ -339,7 +340,7 @@ std::unique_ptr<CEnvelope> ConvertLwoEnvelope(const CLwoEnvelope &source)
     return envelope;
 }
 
-std::unique_ptr<CAnimFrames> BuildLwoMesh(CWorld *world, const CLwoObject &model)
+std::unique_ptr<CAnimFrames> BuildLwoMesh(CWorldBase *world, const CLwoObject &model)
 {
     auto frames = std::make_unique<CAnimFrames>(world);
     frames->SetName(model.GetPath().Str());
@@ -367,8 +368,16 @@ std::unique_ptr<CAnimFrames> BuildLwoMesh(CWorld *world, const CLwoObject &model
     return frames;
 }
 
-std::unique_ptr<CAnimFrames> LoadLWO(CWorld *world, const CString &path, CLog *log)
+std::unique_ptr<CAnimFrames> LoadLWO(CWorldBase *world, const CString &path, CLog *log)
 {
     std::unique_ptr<CLwoObject> model = ReadLwoObject(path, log);
     return BuildLwoMesh(world, *model);
+}
+
+std::unique_ptr<CAnimFrames> LoadLwoModel(CWorldBase *world, const std::string &name, CLog *log)
+{
+    const std::string path = world ? world->ResolvePath(name, kResObject, true) : name;
+    std::unique_ptr<CAnimFrames> frames = LoadLWO(world, CString(path.c_str()), log);
+    frames->Prepare();
+    return frames;
 }

@@ -1,6 +1,6 @@
 #include "importers/qim_lwo_writer.h"
 
-#include "foundation/qim_assert.h"
+#include "platform/qim_assert.h"
 #include "platform/qim_fs.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "importers/qim_lwob_reader.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "importers/qim_lwo_chunk.h"
 #include "importers/qim_lwo_model.h"
 

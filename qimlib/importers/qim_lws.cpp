@@ -1,7 +1,7 @@
 #include "importers/qim_lws.h"
 
+#include "foundation/qim_log.h"
 #include "foundation/qim_message.h"
-#include "frame/qim_log.h"
 #include "importers/qim_lws_reader.h"
 #include "platform/qim_fs.h"
 

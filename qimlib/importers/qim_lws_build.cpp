@@ -1,22 +1,23 @@
 #include "importers/qim_lws_build.h"
 
+#include "foundation/qim_envelope.h"
+#include "foundation/qim_key.h"
 #include "foundation/qim_path.h"
-#include "frame/qim_world.h"
-#include "geometry/qim_animframes.h"
+#include "foundation/qim_resourcedirs.h"
+#include "foundation/qim_value.h"
+#include "frame/qim_world_base.h"
 #include "importers/qim_lwo_build.h"
 #include "importers/qim_lws.h"
 #include "importers/qim_lws_items.h"
 #include "importers/qim_lws_motion.h"
 #include "importers/qim_lws_scene.h"
 #include "platform/qim_fs.h"
-#include "presentation/qim_scene.h"
+#include "world3d/qim_animframes.h"
 #include "world3d/qim_camera.h"
-#include "world3d/qim_envelope.h"
-#include "world3d/qim_key.h"
 #include "world3d/qim_light.h"
 #include "world3d/qim_motion.h"
 #include "world3d/qim_object3d.h"
-#include "world3d/qim_value.h"
+#include "world3d/qim_scene.h"
 
 #include <algorithm>
 #include <limits>
@@ -108,7 +109,7 @@ std::string FindLwsMeshFile(const CLwsScene &model, const CString &filePath)
     return {};
 }
 
-std::unique_ptr<CScene> BuildLwsScene(CWorld *world, const CLwsScene &model)
+std::unique_ptr<CScene> BuildLwsScene(CWorldBase *world, const CLwsScene &model)
 {
     auto scene = std::make_unique<CScene>(world);
     SetTimeline(*scene, model);
@@ -139,7 +140,7 @@ std::unique_ptr<CScene> BuildLwsScene(CWorld *world, const CLwsScene &model)
             mesh->Prepare();
         } else {
             // Not beside the scene either: the objects directory may still hold it.
-            mesh = world ? world->LoadLwoModel(CPath(item->filePath).GetFileName(), nullptr)
+            mesh = world ? LoadLwoModel(world, CPath(item->filePath).GetFileName(), nullptr)
                          : std::make_unique<CAnimFrames>(nullptr);
         }
         shape->SetName(CPath(item->filePath).GetFileName());
@@ -160,9 +161,9 @@ std::unique_ptr<CScene> BuildLwsScene(CWorld *world, const CLwsScene &model)
     return scene;
 }
 
-std::unique_ptr<CScene> LoadLWS(CWorld *world, const CString &name, CLog *log)
+std::unique_ptr<CScene> LoadLWS(CWorldBase *world, const CString &name, CLog *log)
 {
-    const std::string path = world->GetScenePath(name.Str());
+    const std::string path = world->ResolvePath(name.Str(), kResScene, true);
     std::unique_ptr<CLwsScene> model = ReadLwsScene(CString(path.c_str()), name, log);
     std::unique_ptr<CScene> scene = BuildLwsScene(world, *model);
     scene->SetName(name);

@@ -10,11 +10,11 @@ class CLwsMotion;
 class CLwsScene;
 class CMotion;
 class CScene;
-class CWorld;
+class CWorldBase;
 
 // The timeline, a camera, light, null object or shape per item (meshes loaded from the files the
 // items name, or from the scene file's directory), their motions and their parent links.
-std::unique_ptr<CScene> BuildLwsScene(CWorld *world, const CLwsScene &model);
+std::unique_ptr<CScene> BuildLwsScene(CWorldBase *world, const CLwsScene &model);
 
 // An engine motion with an envelope per channel, in the channel order of the model.
 std::unique_ptr<CMotion> ConvertLwsMotion(const CLwsMotion &motion);
@@ -24,4 +24,4 @@ std::unique_ptr<CMotion> ConvertLwsMotion(const CLwsMotion &motion);
 std::string FindLwsMeshFile(const CLwsScene &model, const CString &filePath);
 
 // Reads the scene file `name` (resolved as a scene file) and builds it; `log` gets the model's dump.
-std::unique_ptr<CScene> LoadLWS(CWorld *world, const CString &name, CLog *log);
+std::unique_ptr<CScene> LoadLWS(CWorldBase *world, const CString &name, CLog *log);

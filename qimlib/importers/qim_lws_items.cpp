@@ -1,6 +1,6 @@
 #include "importers/qim_lws_items.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 
 void CLwsItem::DumpItem(CLog *log) const
 {

@@ -1,8 +1,8 @@
 #include "importers/qim_lws_reader.h"
 
 #include "foundation/qim_bytes.h"
+#include "foundation/qim_log.h"
 #include "foundation/qim_string.h"
-#include "frame/qim_log.h"
 #include "importers/qim_lws_scene.h"
 
 #include <climits>

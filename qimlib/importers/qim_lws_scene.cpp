@@ -1,6 +1,6 @@
 #include "importers/qim_lws_scene.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 #include "objects2d/qim_button.h"
 
 #include "foundation/qim_entity.h"
-#include "frame/qim_world.h"
+#include "foundation/qim_methodsmanager.h"
 #include "objects2d/qim_buttonsmanager.h"
-#include "objects2d/qim_sprite.h"
 #include "objects2d/qim_soundlist.h"
-#include "presentation/qim_appscene.h"
+#include "objects2d/qim_sprite.h"
+#include "objects2d/qim_spritesmanager.h"
+#include "objects2d/qim_world2d.h"
 
-CButton::CButton(CWorld *world) : CButtonBase(world)
+CButton::CButton(CWorld2D *world) : CButtonBase(world)
 {
     auto *sprite = new CSprite(world);
     for (int i = 0; i < 3; ++i)
@@ -74,21 +75,22 @@ void CButton::UseSprite(CSprite *sprite)
         sprite_.Set(sprite, false);
 }
 
-CButton *CreateButton(CWorld *world, CAppScene *scene, const CEntity &entity)
+CButton *CreateButton(CWorld2D *world, const CSpritesManager *sprites, const CMethodsManager *methods,
+                      const CEntity &entity)
 {
     auto *button = new CButton(world);
     button->SetName(entity.Name());
-    if (scene && entity.PropertyExists("sprite"))
-        button->UseSprite(scene->GetSprites().FindByName(entity.GetPropertyValueAsString("sprite")));
+    if (sprites && entity.PropertyExists("sprite"))
+        button->UseSprite(sprites->FindByName(entity.GetPropertyValueAsString("sprite")));
     auto sound = [&entity](const char *key) {
         return entity.PropertyExists(key) ? FindSound(entity.GetPropertyValueAsString(key)) : nullptr;
     };
     button->SetSoundStd(sound("snd_std"));
     button->SetSoundGlow(sound("snd_glow"));
     button->SetSoundClick(sound("snd_click"));
-    auto method = [&entity, scene](const char *key) {
-        return scene && entity.PropertyExists(key) ? scene->GetMethods().FindByName(entity.GetPropertyValueAsString(key))
-                                                   : nullptr;
+    auto method = [&entity, methods](const char *key) {
+        return methods && entity.PropertyExists(key) ? methods->FindByName(entity.GetPropertyValueAsString(key))
+                                                     : nullptr;
     };
     button->SetMethodStd(method("mth_std"));
     button->SetMethodGlow(method("mth_glow"));

@@ -3,21 +3,22 @@
 // states STD, GLOW and CLICK, each with its own sound and script method.
 
 #include "foundation/qim_method.h"
+#include "foundation/qim_named.h"
 #include "foundation/qim_ownedptr.h"
 #include "objects2d/qim_sound.h"
 #include "platform/qim_device.h"
-#include "presentation/qim_named.h"
 
 #include <cstdint>
 
-class CAppScene;
 class CEntity;
+class CMethodsManager;
+class CSpritesManager;
 class CSprite;
-class CWorld;
+class CWorld2D;
 
 class CButtonBase : public CNamed2 {
 public:
-    explicit CButtonBase(CWorld *world) : world_(world) {}
+    explicit CButtonBase(CWorld2D *world) : world_(world) {}
     // The sounds go with the last of their holders.
     ~CButtonBase() override = default;
     CButtonBase(const CButtonBase &) = delete;
@@ -45,13 +46,13 @@ public:
     void RunMethodGlow() const { methodGlow_.Run(); }
     void RunMethodClick() const { methodClick_.Run(); }
 
-    CWorld *GetWorld() const { return world_; }
+    CWorld2D *GetWorld() const { return world_; }
 
 protected:
     CSoundRef soundStd_;
     CSoundRef soundGlow_;
     CSoundRef soundClick_;
-    CWorld *world_;
+    CWorld2D *world_;
     CMethodHook methodStd_;
     CMethodHook methodGlow_;
     CMethodHook methodClick_;
@@ -62,7 +63,7 @@ public:
     enum State : uint8_t { kStd = 0, kGlow = 1, kClick = 2 };
 
     // With an empty sprite of its own holding three empty events; joins the world's buttons manager.
-    explicit CButton(CWorld *world);
+    explicit CButton(CWorld2D *world);
     // Leaves the buttons manager.
     ~CButton() override;
 
@@ -96,7 +97,9 @@ private:
     uint8_t state_ = kStd;
 };
 
-// A "button" entity of `scene`: name, "sprite" (a sprite of the scene), "snd_std", "snd_glow",
+// A "button" entity of a scene: name, "sprite" (one of the scene's `sprites`), "snd_std", "snd_glow",
 // "snd_click" (sounds of the global list, owned by the button from then on) and "mth_std",
-// "mth_glow", "mth_click" (methods of the scene). Names that match nothing are ignored.
-CButton *CreateButton(CWorld *world, CAppScene *scene, const CEntity &entity);
+// "mth_glow", "mth_click" (among the scene's `methods`). Names that match nothing are ignored; either
+// list may be null.
+CButton *CreateButton(CWorld2D *world, const CSpritesManager *sprites, const CMethodsManager *methods,
+                      const CEntity &entity);

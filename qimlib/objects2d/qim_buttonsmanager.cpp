@@ -1,10 +1,9 @@
 #include "objects2d/qim_buttonsmanager.h"
 
-#include "foundation/qim_assert.h"
-#include "frame/qim_application.h"
 #include "objects2d/qim_button.h"
+#include "objects2d/qim_object_events.h"
+#include "platform/qim_assert.h"
 #include "platform/qim_window_sdl.h"
-#include "presentation/qim_appscene.h"
 
 #include <vector>
 
@@ -59,8 +58,8 @@ void CButtonsManager::OnLButtonDown(uint32_t x, uint32_t y, uint32_t)
         if (!buttons_.Contains(button) || !Inside(button->GetRect(), x, y) || !button->IsGlow())
             continue;
         button->SetStateClick();
-        if (CAppScene *scene = GetCurrentScene())
-            scene->OnButtonDown(button);
+        if (CObjectEvents *events = GetObjectEvents())
+            events->OnButtonDown(button);
     }
 }
 
@@ -75,8 +74,8 @@ void CButtonsManager::OnLButtonUp(uint32_t x, uint32_t y, uint32_t)
             button->PlaySoundClick();
             button->RunMethodClick();
             if (buttons_.Contains(button))
-                if (CAppScene *scene = GetCurrentScene())
-                    scene->OnButtonClick(button);
+                if (CObjectEvents *events = GetObjectEvents())
+                    events->OnButtonClick(button);
         } else {
             button->SetStateStd();
             button->PlaySoundStd();

@@ -3,29 +3,23 @@
 
 #include "foundation/qim_arrayptr.h"
 #include "foundation/qim_string.h"
+#include "frame/qim_input_target.h"
 
 #include <cstdint>
 
 class CButton;
 
-class CButtonsManager {
+class CButtonsManager : public CInputTarget {
 public:
     CButtonsManager() = default;
-    virtual ~CButtonsManager() { Clear(); }
+    ~CButtonsManager() override { Clear(); }
     CButtonsManager(const CButtonsManager &) = delete;
     CButtonsManager &operator=(const CButtonsManager &) = delete;
 
-    // Mouse input in client pixels with the message's key flags; only the left button and moves act.
-    virtual void OnLButtonDown(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnLButtonDblClk(uint32_t, uint32_t, uint32_t) {}
-    virtual void OnLButtonUp(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnMButtonDown(uint32_t, uint32_t, uint32_t) {}
-    virtual void OnMButtonDblClk(uint32_t, uint32_t, uint32_t) {}
-    virtual void OnMButtonUp(uint32_t, uint32_t, uint32_t) {}
-    virtual void OnRButtonDown(uint32_t, uint32_t, uint32_t) {}
-    virtual void OnRButtonDblClk(uint32_t, uint32_t, uint32_t) {}
-    virtual void OnRButtonUp(uint32_t, uint32_t, uint32_t) {}
-    virtual void OnMouseMove(uint32_t x, uint32_t y, uint32_t flags);
+    // Only the left button and moves act.
+    void OnLButtonDown(uint32_t x, uint32_t y, uint32_t flags) override;
+    void OnLButtonUp(uint32_t x, uint32_t y, uint32_t flags) override;
+    void OnMouseMove(uint32_t x, uint32_t y, uint32_t flags) override;
 
     // Takes ownership; a button already held is not added twice.
     void Add(CButton *button);

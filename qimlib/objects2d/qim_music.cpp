@@ -15,7 +15,7 @@ uint32_t SpanBytes(const qim::platform::PcmFormat &format, uint32_t ms)
 
 } // namespace
 
-CMusic::CMusic(CWorld *world, const qim::platform::PcmFormat &format)
+CMusic::CMusic(CWorldBase *world, const qim::platform::PcmFormat &format)
     : CSoundBase(world, format, SpanBytes(format, kRingMs), false), ringSize_(SpanBytes(format, kRingMs)),
       chunkSize_(SpanBytes(format, kChunkMs))
 {

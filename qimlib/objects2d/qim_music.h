@@ -16,7 +16,7 @@ public:
     static constexpr uint32_t kChunkMs = 200;
     static constexpr uint32_t kRefillPeriodMs = 200;
 
-    CMusic(CWorld *world, const qim::platform::PcmFormat &format);
+    CMusic(CWorldBase *world, const qim::platform::PcmFormat &format);
     ~CMusic() override;
 
     // The music streams from `file`, whose samples start `dataOffset` bytes into it.

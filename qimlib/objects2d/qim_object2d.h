@@ -1,8 +1,8 @@
 #pragma once
 // CObject2D: base of 2D screen objects: a named object of a world placed in screen pixels.
 
+#include "foundation/qim_named.h"
 #include "foundation/qim_vector.h"
-#include "presentation/qim_named.h"
 
 class CWorldBase;
 

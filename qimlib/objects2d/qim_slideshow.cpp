@@ -1,12 +1,13 @@
 #include "objects2d/qim_slideshow.h"
 
 #include "foundation/qim_entity.h"
+#include "foundation/qim_resourcedirs.h"
 #include "frame/qim_surface_image.h"
-#include "frame/qim_world.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
+#include "objects2d/qim_world2d.h"
 
-CSlideshow::CSlideshow(CWorld *world, const CEntity &entity) : world_(world)
+CSlideshow::CSlideshow(CWorld2D *world, const CEntity &entity) : world_(world)
 {
     if (entity.PropertyExists("preload"))
         preload_ = entity.GetPropertyValueAsBool("preload") ? 1 : 0;
@@ -15,7 +16,7 @@ CSlideshow::CSlideshow(CWorld *world, const CEntity &entity) : world_(world)
             const CString name = images->GetPropertyValue(i);
             images_.Add(name);
             if (preload_ && world_)
-                preloaded_.Add(world_->GetLoader()->CreateImage(name));
+                preloaded_.Add(new CSurfaceImage(world_, world_->ResolvePath(name.Str(), kResImage, true)));
         }
     }
     CButtonsManager *buttons = world_ ? world_->GetButtonsManager() : nullptr;

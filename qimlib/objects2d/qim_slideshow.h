@@ -11,13 +11,13 @@ class CButton;
 class CButtonBase;
 class CEntity;
 class CSurfaceImage;
-class CWorld;
+class CWorld2D;
 
 class CSlideshow {
 public:
     // Reads a "slideshow" entity: "preload", the first "images" child (every property value, in
     // order, names an image) and the buttons "but_next" and "but_prev" of the world's buttons manager.
-    CSlideshow(CWorld *world, const CEntity &entity);
+    CSlideshow(CWorld2D *world, const CEntity &entity);
     virtual ~CSlideshow();
     CSlideshow(const CSlideshow &) = delete;
     CSlideshow &operator=(const CSlideshow &) = delete;
@@ -35,7 +35,7 @@ public:
     CButton *GetPrevButton() const { return prevButton_; }
 
 private:
-    CWorld *world_;
+    CWorld2D *world_;
     CButton *nextButton_ = nullptr;
     CButton *prevButton_ = nullptr;
     uint8_t preload_ = 0;

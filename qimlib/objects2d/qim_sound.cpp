@@ -1,31 +1,22 @@
 #include "objects2d/qim_sound.h"
 
-#include "foundation/qim_assert.h"
-#include "frame/qim_application.h"
-#include "frame/qim_log.h"
-#include "frame/qim_world.h"
+#include "foundation/qim_log.h"
+#include "objects2d/qim_object_events.h"
 #include "objects2d/qim_soundlist.h"
-#include "presentation/qim_appscene.h"
+#include "platform/qim_assert.h"
 
 namespace {
 
-// Notifications go to the scene that is current when they fire, only while the application's
-// world runs scripts (mode 2).
-CAppScene *SceneToNotify()
+// Notifications go to the presentation only while its world runs scripts.
+CObjectEvents *SoundEvents()
 {
-    CWorld *world = GetWorld();
-    return world && world->GetMode() == 2 ? GetCurrentScene() : nullptr;
-}
-
-bool ScriptsActive()
-{
-    CWorld *world = GetWorld();
-    return world && world->GetMode() == 2;
+    CObjectEvents *events = GetObjectEvents();
+    return events && events->SoundEventsWanted() ? events : nullptr;
 }
 
 } // namespace
 
-CSoundBase::CSoundBase(CWorld *world, const qim::platform::PcmFormat &format, uint32_t size, bool notify)
+CSoundBase::CSoundBase(CWorldBase *world, const qim::platform::PcmFormat &format, uint32_t size, bool notify)
     : buffer_(std::make_unique<CSoundBuffer>(format, size, notify)), world_(world)
 {
     buffer_->Create();
@@ -49,37 +40,37 @@ void CSoundBase::Dump(CLog *log)
 
 void CSoundBase::NotifyStarted()
 {
-    if (!ScriptsActive())
+    CObjectEvents *events = SoundEvents();
+    if (!events)
         return;
-    if (CAppScene *scene = GetCurrentScene())
-        scene->OnObjectStarted(this);
+    events->OnObjectStarted(this);
     methodStart_.Run();
 }
 
 void CSoundBase::NotifyStopped()
 {
-    if (!ScriptsActive())
+    CObjectEvents *events = SoundEvents();
+    if (!events)
         return;
-    if (CAppScene *scene = GetCurrentScene())
-        scene->OnObjectStopped(this);
+    events->OnObjectStopped(this);
     methodFinish_.Run();
 }
 
 void CSoundBase::OnStartEvent()
 {
-    if (CAppScene *scene = SceneToNotify())
-        scene->OnObjectStarted(this);
+    if (CObjectEvents *events = SoundEvents())
+        events->OnObjectStarted(this);
 }
 
 void CSoundBase::OnEndEvent()
 {
-    if (CAppScene *scene = SceneToNotify())
-        scene->OnObjectStopped(this);
+    if (CObjectEvents *events = SoundEvents())
+        events->OnObjectStopped(this);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-CSound::CSound(CWorld *world, const qim::platform::PcmFormat &format, uint32_t size)
+CSound::CSound(CWorldBase *world, const qim::platform::PcmFormat &format, uint32_t size)
     : CSoundBase(world, format, size, true)
 {
 }

@@ -3,19 +3,19 @@
 // sound list, and the counted holder through which every owner keeps a sound.
 
 #include "foundation/qim_method.h"
+#include "foundation/qim_named.h"
 #include "objects2d/qim_soundbuffer.h"
-#include "presentation/qim_named.h"
 
 #include <cstdint>
 #include <memory>
 
 class CLog;
-class CWorld;
+class CWorldBase;
 
 class CSoundBase : public CNamed2 {
 public:
     // Creates the buffer (unusable when the device refuses it) and joins the global sound list.
-    CSoundBase(CWorld *world, const qim::platform::PcmFormat &format, uint32_t size, bool notify);
+    CSoundBase(CWorldBase *world, const qim::platform::PcmFormat &format, uint32_t size, bool notify);
     // Leaves the list, then the buffer goes. Only a CSoundRef (or the list's clean-up) deletes a sound.
     ~CSoundBase() override;
     CSoundBase(const CSoundBase &) = delete;
@@ -40,7 +40,7 @@ public:
     bool IsUsable() const { return buffer_ && buffer_->IsCreated(); }
     bool IsPlaying() const { return buffer_ && buffer_->IsPlaying(); }
     bool IsLooping() const { return loop_ != 0; }
-    CWorld *GetWorld() const { return world_; }
+    CWorldBase *GetWorld() const { return world_; }
     // Holders that own the sound (CSoundRef).
     int GetOwnersCount() const { return owners_; }
     // A sound that nobody holds yet belongs to the global list, which deletes it at the end
@@ -55,7 +55,7 @@ protected:
 
     uint8_t loop_ = 0;
     std::unique_ptr<CSoundBuffer> buffer_;
-    CWorld *world_;
+    CWorldBase *world_;
     CMethodHook methodStart_;
     CMethodHook methodFinish_;
 
@@ -68,7 +68,7 @@ private:
 // A short sound: the whole sample data in one buffer, with start and end notifications.
 class CSound : public CSoundBase {
 public:
-    CSound(CWorld *world, const qim::platform::PcmFormat &format, uint32_t size);
+    CSound(CWorldBase *world, const qim::platform::PcmFormat &format, uint32_t size);
 
     void Play() override;
     void PlayLoop() override;

@@ -2,14 +2,14 @@
 
 #include "foundation/qim_entity.h"
 #include "foundation/qim_resourcedirs.h"
-#include "frame/qim_world.h"
+#include "frame/qim_world_base.h"
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_wavefile.h"
 
 #include <memory>
 
-CSound *CreateSound(CWorld *world, const CString &fileName)
+CSound *CreateSound(CWorldBase *world, const CString &fileName)
 {
     if (!world)
         return nullptr;
@@ -35,7 +35,7 @@ CSound *CreateSound(CWorld *world, const CString &fileName)
     return sound.release();
 }
 
-CSound *CreateSoundFromEntity(CWorld *world, const CEntity &entity)
+CSound *CreateSoundFromEntity(CWorldBase *world, const CEntity &entity)
 {
     CSound *sound = CreateSound(world, entity.GetPropertyValueAsString("filename"));
     if (!sound)
@@ -45,7 +45,7 @@ CSound *CreateSoundFromEntity(CWorld *world, const CEntity &entity)
     return sound;
 }
 
-CMusic *CreateMusic(CWorld *world, const CString &fileName)
+CMusic *CreateMusic(CWorldBase *world, const CString &fileName)
 {
     if (!world)
         return nullptr;

@@ -1,6 +1,6 @@
 #include "objects2d/qim_spritebase.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 
 #include <cmath>
 #include <cstdint>

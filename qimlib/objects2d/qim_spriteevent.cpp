@@ -1,10 +1,10 @@
 #include "objects2d/qim_spriteevent.h"
 
-#include "foundation/qim_assert.h"
-#include "frame/qim_log.h"
-#include "frame/qim_world.h"
+#include "foundation/qim_log.h"
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_soundfactory.h"
+#include "objects2d/qim_world2d.h"
+#include "platform/qim_assert.h"
 
 #include <cmath>
 
@@ -92,7 +92,8 @@ void CSpriteEvent::EnterEntry()
         currentFrame_ = entry.frame;
     if (entry.sound.IsEmpty())
         return;
-    CWorld *world = dynamic_cast<CWorld *>(world_);
+    // Sounds play in a presentation's world only, never in a tool's or a test's.
+    auto *world = dynamic_cast<CWorld2D *>(world_);
     sound_.Set(world ? CreateSound(world, entry.sound) : nullptr);
     if (sound_)
         sound_->Play();

@@ -2,9 +2,9 @@
 // CSpriteEvent: a named sequence of a sprite's frames, stepped every half second once started.
 
 #include "foundation/qim_array.h"
+#include "foundation/qim_named.h"
 #include "foundation/qim_string.h"
 #include "objects2d/qim_sound.h"
-#include "presentation/qim_named.h"
 
 #include <cstdint>
 

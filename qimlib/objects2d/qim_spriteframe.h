@@ -2,8 +2,8 @@
 // CSpriteFrame: one picture of a sprite, made of texture layers at pixel offsets.
 
 #include "foundation/qim_arrayptr.h"
+#include "foundation/qim_named.h"
 #include "platform/qim_device.h"
-#include "presentation/qim_named.h"
 
 class CLog;
 class CTexture;

@@ -1,11 +1,11 @@
 #include "objects2d/qim_spritesmanager.h"
 
-#include "foundation/qim_assert.h"
 #include "foundation/qim_entity.h"
 #include "foundation/qim_resourcedirs.h"
-#include "frame/qim_world.h"
+#include "frame/qim_world_base.h"
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_spritefile.h"
+#include "platform/qim_assert.h"
 
 CSpritesManager::~CSpritesManager() { DeleteAll(); }
 
@@ -35,7 +35,7 @@ void CSpritesManager::RenderAll()
         sprite->Render();
 }
 
-CSprite *LoadSprite(CWorld *world, const CString &fileName)
+CSprite *LoadSprite(CWorldBase *world, const CString &fileName)
 {
     const CString path(world->ResolvePath(fileName.Str(), kResSprite, true));
     CSprite *sprite = LoadSpriteFile(world, path);
@@ -43,7 +43,7 @@ CSprite *LoadSprite(CWorld *world, const CString &fileName)
     return sprite;
 }
 
-CSprite *CreateSpriteFromEntity(CWorld *world, const CEntity &entity)
+CSprite *CreateSpriteFromEntity(CWorldBase *world, const CEntity &entity)
 {
     CSprite *sprite = LoadSprite(world, entity.GetPropertyValueAsString("filename"));
     if (entity.PropertyExists("pos"))

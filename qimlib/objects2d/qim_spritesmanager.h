@@ -8,7 +8,7 @@
 class CAppScene;
 class CEntity;
 class CSprite;
-class CWorld;
+class CWorldBase;
 
 class CSpritesManager {
 public:
@@ -35,9 +35,9 @@ private:
 };
 
 // The sprite of the file named in the sprites directory, named after the resolved path.
-CSprite *LoadSprite(CWorld *world, const CString &fileName);
+CSprite *LoadSprite(CWorldBase *world, const CString &fileName);
 // A "sprite" entity: its "filename" loaded, placed at "pos", scaled by "sca"; the caller names it
 // and adds it to the scene.
-CSprite *CreateSpriteFromEntity(CWorld *world, const CEntity &entity);
+CSprite *CreateSpriteFromEntity(CWorldBase *world, const CEntity &entity);
 // An "image" entity: the scene's sprite its "sprite" property names, or null; nothing is made.
 CSprite *CreateImageFromEntity(CSpritesManager &sprites, const CEntity &entity);

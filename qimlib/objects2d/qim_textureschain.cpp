@@ -1,8 +1,8 @@
 #include "objects2d/qim_textureschain.h"
 
-#include "foundation/qim_assert.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
+#include "platform/qim_assert.h"
 
 CTexturesChain::CTexturesChain(CWorldBase *world, const CString &baseName, int count)
 {

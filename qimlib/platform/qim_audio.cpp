@@ -1,6 +1,6 @@
 #include "platform/qim_audio.h"
 
-#include "foundation/qim_assert.h"
+#include "platform/qim_assert.h"
 #include "platform/qim_event.h"
 
 #include <SDL.h>

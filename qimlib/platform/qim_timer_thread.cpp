@@ -1,6 +1,6 @@
 #include "platform/qim_timer_thread.h"
 
-#include "foundation/qim_assert.h"
+#include "platform/qim_assert.h"
 
 #include <chrono>
 

@@ -28,9 +28,10 @@ struct TimerRecord {
     bool queued = false;
 };
 // Timer callbacks run on SDL's timer thread; they find their record by serial under this lock, so a
-// killed timer's late callback finds nothing.
+// killed timer's late callback finds nothing. The records are never destroyed: when a library calls
+// exit() mid-frame (Xlib does when the display goes), the timer thread still runs while statics go.
 std::mutex g_timerMutex;
-std::map<int32_t, TimerRecord> g_timers;
+std::map<int32_t, TimerRecord> &g_timers = *new std::map<int32_t, TimerRecord>;
 int32_t g_lastSerial = 0;
 
 void DebugLine(const char *what)

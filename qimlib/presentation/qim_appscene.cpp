@@ -2,8 +2,6 @@
 
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
-#include "frame/qim_application.h"
-#include "frame/qim_world.h"
 #include "importers/qim_lws_build.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
@@ -11,7 +9,10 @@
 #include "objects2d/qim_slideshow.h"
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_sprite.h"
-#include "presentation/qim_scene.h"
+#include "presentation/qim_application.h"
+#include "presentation/qim_commands.h"
+#include "presentation/qim_world.h"
+#include "world3d/qim_scene.h"
 
 #include <memory>
 
@@ -110,7 +111,7 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
             sprites_.Add(sprite);
         });
         each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });
-        each("button", [this, world](const CEntity &child) { CreateButton(world, this, child); });
+        each("button", [this, world](const CEntity &child) { CreateButton(world, &sprites_, &methods_, child); });
     }
     // Scripted 3D scenes need no world to be built; imported ones are skipped without one.
     each("scene3d", [this](const CEntity &child) {
@@ -130,7 +131,7 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
 CScene *CAppScene::BuildScene3D(const CEntity &entry)
 {
     if (!entry.PropertyExists("import"))
-        return new CScene(GetWorld(), this, entry);
+        return new CScene(GetWorld(), &methods_, entry, GetWorld());
     // Only LightWave scenes can be imported; another type gives no scene.
     CString type = entry.PropertyExists("import_type") ? entry.GetPropertyValueAsString("import_type") : CString();
     type.MakeUpper();
@@ -144,19 +145,7 @@ CScene *CAppScene::BuildScene3D(const CEntity &entry)
     return scene;
 }
 
-void CAppScene::OnLButtonDown(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnLButtonDblClk(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnLButtonUp(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnMButtonDown(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnMButtonDblClk(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnMButtonUp(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnRButtonDown(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnRButtonDblClk(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnRButtonUp(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnMouseMove(uint32_t, uint32_t, uint32_t) {}
-void CAppScene::OnKeyDown(uint32_t) {}
-void CAppScene::OnKeyUp(uint32_t) {}
-void CAppScene::OnTimer(uintptr_t) {}
+void CAppScene::RunCall(const CMethodCall &call) { ExecuteMethodCall(call, this); }
 void CAppScene::OnObjectStarted(CNamed2 *) {}
 void CAppScene::OnObjectStopped(CNamed2 *) {}
 void CAppScene::OnButtonDown(CButtonBase *) {}

@@ -2,10 +2,11 @@
 // CAppScene: one page of a presentation, built from its scene file when it starts.
 
 #include "foundation/qim_methodsmanager.h"
+#include "foundation/qim_named.h"
 #include "foundation/qim_string.h"
+#include "frame/qim_input_target.h"
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_spritesmanager.h"
-#include "presentation/qim_named.h"
 #include "presentation/qim_scenes_manager.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 class CButtonBase;
 class CButtonsManager;
+class CMethodCall;
 class CMusic;
 class CSlideshow;
 class CEntityList;
@@ -20,7 +22,7 @@ class CEntity;
 class CEpisode;
 class CScene;
 
-class CAppScene : public CNamed2 {
+class CAppScene : public CNamed2, public CInputTarget, public CMethodOwner {
 public:
     CAppScene();
     explicit CAppScene(const char *name);
@@ -37,19 +39,8 @@ public:
     virtual void Update();
     virtual void Render();
 
-    virtual void OnLButtonDown(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnLButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnLButtonUp(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnMButtonDown(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnMButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnMButtonUp(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnRButtonDown(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnRButtonDblClk(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnRButtonUp(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnMouseMove(uint32_t x, uint32_t y, uint32_t flags);
-    virtual void OnKeyDown(uint32_t key);
-    virtual void OnKeyUp(uint32_t key);
-    virtual void OnTimer(uintptr_t id);
+    // A statement of one of the scene's methods, run with the command set.
+    void RunCall(const CMethodCall &call) override;
     // A sound of the scene started or stopped.
     virtual void OnObjectStarted(CNamed2 *object);
     virtual void OnObjectStopped(CNamed2 *object);

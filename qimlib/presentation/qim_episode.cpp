@@ -2,7 +2,7 @@
 
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
-#include "frame/qim_application.h"
+#include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 
 CEpisode::CEpisode() { RegisterEpisode(this); }

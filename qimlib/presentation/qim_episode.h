@@ -1,8 +1,8 @@
 #pragma once
 // CEpisode: a group of scenes named in code; its episode file lists the scenes and the first one.
 
+#include "foundation/qim_named.h"
 #include "foundation/qim_string.h"
-#include "presentation/qim_named.h"
 
 #include <memory>
 #include <vector>

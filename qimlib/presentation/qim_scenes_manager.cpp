@@ -1,7 +1,7 @@
 #include "presentation/qim_scenes_manager.h"
 
-#include "foundation/qim_assert.h"
-#include "presentation/qim_scene.h"
+#include "platform/qim_assert.h"
+#include "world3d/qim_scene.h"
 
 CScenesManager::~CScenesManager() { DeleteAll(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Envelopes and motions read from entity scripts ("envelope" with "key" children, "motion").
 
-#include "world3d/qim_envelope.h"
+#include "foundation/qim_envelope.h"
 #include "world3d/qim_motion.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "world3d/qim_body.h"
 
-#include "importers/qim_polyset.h"
+#include "geometry/qim_polyset.h"
 #include "world3d/qim_object3d.h"
 
 #include <cmath>

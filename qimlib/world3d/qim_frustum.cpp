@@ -1,6 +1,6 @@
 #include "world3d/qim_frustum.h"
 
-#include "foundation/qim_assert.h"
+#include "platform/qim_assert.h"
 
 namespace {
 

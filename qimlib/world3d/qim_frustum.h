@@ -1,8 +1,8 @@
 #pragma once
 // CFrustum: the six clipping planes of a camera's view, with visibility tests for points and volumes.
 
+#include "foundation/qim_matrix.h"
 #include "foundation/qim_vector.h"
-#include "world3d/qim_matrix.h"
 
 // A plane n . p + d; a point is inside when the value is above 0.
 struct CFrustumPlane {

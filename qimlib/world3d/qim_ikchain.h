@@ -1,8 +1,8 @@
 #pragma once
 // CIKChain: a root joint and an effector; bends the chain so that the effector reaches a target.
 
+#include "foundation/qim_matrix.h"
 #include "foundation/qim_vector.h"
-#include "world3d/qim_matrix.h"
 
 #include <vector>
 

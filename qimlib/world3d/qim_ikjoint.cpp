@@ -1,8 +1,8 @@
 #include "world3d/qim_ikjoint.h"
 
-#include "foundation/qim_assert.h"
-#include "geometry/qim_animframes.h"
-#include "geometry/qim_generators.h"
+#include "platform/qim_assert.h"
+#include "world3d/qim_animframes.h"
+#include "world3d/qim_generators.h"
 
 CVector3 CIKJoint::GetJointOffset() const
 {

@@ -1,9 +1,9 @@
 #pragma once
 // CMotion: the animated channels (position, rotation, scale) that drive one 3D object.
 
+#include "foundation/qim_value.h"
 #include "foundation/qim_vector.h"
 #include "world3d/qim_filenamed.h"
-#include "world3d/qim_value.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "world3d/qim_object3d.h"
 
-#include "foundation/qim_assert.h"
 #include "foundation/qim_entity.h"
+#include "foundation/qim_log.h"
 #include "frame/qim_3ddevice.h"
-#include "frame/qim_log.h"
+#include "platform/qim_assert.h"
 #include "world3d/qim_anim_script.h"
 #include "world3d/qim_ikjoint.h"
 

@@ -2,7 +2,7 @@
 // CObject3D: a named, placed, animated node of a 3D scene with a parent, children and motions.
 
 #include "foundation/qim_arrayptr.h"
-#include "presentation/qim_named.h"
+#include "foundation/qim_named.h"
 #include "world3d/qim_body.h"
 #include "world3d/qim_filenamed.h"
 #include "world3d/qim_playable.h"

@@ -1,8 +1,8 @@
 #pragma once
 // CPlaceable: where a 3D item is (position, rotation, scale), its matrices and its rest placement.
 
+#include "foundation/qim_matrix.h"
 #include "foundation/qim_vector.h"
-#include "world3d/qim_matrix.h"
 
 class CPlaceable {
 public:

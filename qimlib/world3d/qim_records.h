@@ -2,10 +2,10 @@
 // Binary records of keys, envelopes, animated values and motions, and the E3D1/K3D1 files.
 // Readers never read past the end of the file: a record cut short yields no object.
 
-#include "world3d/qim_envelope.h"
-#include "world3d/qim_key.h"
+#include "foundation/qim_envelope.h"
+#include "foundation/qim_key.h"
+#include "foundation/qim_value.h"
 #include "world3d/qim_motion.h"
-#include "world3d/qim_value.h"
 
 #include <cstddef>
 #include <cstdio>

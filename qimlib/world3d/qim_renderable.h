@@ -1,8 +1,8 @@
 #pragma once
 // CRenderable: a placed item of a world with an optional mesh (a frame set drawn at its world matrix).
 
+#include "frame/qim_world_element.h"
 #include "world3d/qim_placeable.h"
-#include "world3d/qim_world_element.h"
 
 class CObject3D;
 

@@ -3,11 +3,12 @@
 #include "foundation/qim_color.h"
 #include "foundation/qim_entity.h"
 #include "frame/qim_world_base.h"
-#include "geometry/qim_animframes.h"
-#include "geometry/qim_generators.h"
 #include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_subset.h"
+#include "world3d/qim_animframes.h"
+#include "world3d/qim_generators.h"
+#include "world3d/qim_mesh_loader.h"
 
 namespace {
 
@@ -53,14 +54,14 @@ std::unique_ptr<CAnimFrames> GeneratePrimitive(CWorldBase *world, const CEntity 
 
 } // namespace
 
-std::unique_ptr<CShape> ReadShape(CWorldBase *world, const CEntity &entity)
+std::unique_ptr<CShape> ReadShape(CWorldBase *world, const CEntity &entity, CMeshLoader *meshes)
 {
     auto shape = std::make_unique<CShape>(world);
     std::unique_ptr<CAnimFrames> mesh;
     if (entity.PropertyExists("filename")) {
         const CString file = entity.GetPropertyValueAsString("filename");
-        if (world)
-            mesh = world->LoadShapeMesh(file);
+        if (meshes)
+            mesh = meshes->LoadShapeMesh(file);
         shape->SetFileName(file.Str());
         shape->SetName(file.Str());
     } else if (entity.PropertyExists("primitive")) {

@@ -6,9 +6,10 @@
 #include <memory>
 
 class CEntity;
+class CMeshLoader;
 class CWorldBase;
 
-// "filename" names an object file that the world loads; without it "primitive" ("box", "sphere",
+// "filename" names an object file that `meshes` loads (no mesh without a loader); without it "primitive" ("box", "sphere",
 // "cylinder") with "size" and "colour" (r,g,b from 0 to 1) generates the mesh. Then the entity's
 // name, "rot", "sca", "cull", "pos", "spin" (degrees per second) and "motion" children.
-std::unique_ptr<CShape> ReadShape(CWorldBase *world, const CEntity &entity);
+std::unique_ptr<CShape> ReadShape(CWorldBase *world, const CEntity &entity, CMeshLoader *meshes);

@@ -1,8 +1,8 @@
 // Feeds frame-set files to their reader, plays what it read for a few frames and writes it back:
 // what was written must read again with the same frames, events and motions.
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "frame/qim_world_base.h"
-#include "geometry/qim_animframes.h"
+#include "world3d/qim_animframes.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // Feeds text to the LightWave scene readers: the first byte picks version 1 or 3, the rest is the
 // file. The model is dumped into a log that goes nowhere, then built into a 3D scene (without a
 // world or mesh files) whose motions are evaluated.
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "importers/qim_lws.h"
 #include "importers/qim_lws_build.h"
-#include "presentation/qim_scene.h"
 #include "world3d/qim_motion.h"
 #include "world3d/qim_object3d.h"
+#include "world3d/qim_scene.h"
 
 #include <cstdint>
 #include <cstdio>

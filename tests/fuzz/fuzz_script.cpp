@@ -1,6 +1,6 @@
 // Entity script parser: any bytes must parse, query, dump and save without a fault.
+#include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
-#include "frame/qim_log.h"
 #include "platform/qim_message_sink.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "scene_test_support.h"
 
-#include "frame/qim_application.h"
 #include "frame/qim_graphics_card.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_soundlist.h"
 #include "platform/qim_fs.h"
+#include "presentation/qim_application.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "audio_test_support.h"
 #include "display_test_support.h"
-#include "frame/qim_world.h"
 #include "presentation/qim_appscene.h"
+#include "presentation/qim_world.h"
 #include "test_support.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "display_test_support.h"
+#include "foundation/qim_log.h"
 #include "frame/qim_graphics_card.h"
-#include "frame/qim_log.h"
 #include "frame/qim_surface_image.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "importers/qim_polyset.h"
+#include "geometry/qim_polyset.h"
 #include "world3d/qim_object3d.h"
 #include "world3d_test_support.h"
 

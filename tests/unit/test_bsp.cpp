@@ -1,5 +1,5 @@
-#include "frame/qim_log.h"
-#include "importers/qim_bsp.h"
+#include "foundation/qim_log.h"
+#include "geometry/qim_bsp.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

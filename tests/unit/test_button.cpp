@@ -1,13 +1,13 @@
 #include "foundation/qim_entity.h"
-#include "frame/qim_application.h"
 #include "frame/qim_texture.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
-#include "objects2d/qim_sprite.h"
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_soundlist.h"
+#include "objects2d/qim_sprite.h"
 #include "objects2d/qim_wavefile.h"
 #include "platform/qim_window_sdl.h"
+#include "presentation/qim_application.h"
 #include "scene_test_support.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ protected:
         CEntity entity(name, "button");
         for (const auto &[key, value] : properties)
             entity.AddProperty(key, CString(value));
-        return CreateButton(world.World(), &scene, entity);
+        return CreateButton(world.World(), &scene.GetSprites(), &scene.GetMethods(), entity);
     }
     CButton *FullButton(const char *name, const char *sprite)
     {

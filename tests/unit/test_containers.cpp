@@ -1,9 +1,9 @@
 #include "foundation/qim_array.h"
 #include "foundation/qim_arrayptr.h"
 #include "foundation/qim_manager.h"
+#include "foundation/qim_named.h"
 #include "foundation/qim_ownedptr.h"
 #include "foundation/qim_trees.h"
-#include "presentation/qim_named.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +63,14 @@ TEST(Array, CopiesAreDeep)
     EXPECT_EQ(b.GetAt(0), "one!");
 }
 
+#if defined(QIM_DEBUG_ASSERTS)
 TEST(ArrayDeathTest, IndexOutOfRangeAsserts)
 {
     CArray<int> a;
     a.Add(1);
     EXPECT_DEATH(a.GetAt(1), "index >= 0 && index < GetCount");
 }
+#endif
 
 TEST(ArrayPtr, DeleteAllSkipsNullsAndKeepsCapacity)
 {

@@ -1,15 +1,15 @@
 #include "display_test_support.h"
-#include "frame/qim_application.h"
 #include "frame/qim_graphics_card.h"
-#include "frame/qim_runtime.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_window.h"
-#include "frame/qim_world.h"
 #include "platform/qim_fs.h"
-#include "presentation/qim_scene.h"
+#include "presentation/qim_application.h"
+#include "presentation/qim_runtime.h"
+#include "presentation/qim_world.h"
 #include "qim_demo_episode.h"
 #include "qim_demo_scene.h"
 #include "test_support.h"
+#include "world3d/qim_scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "foundation/qim_entity.h"
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "frame/qim_log.h"
+#include "foundation/qim_envelope.h"
+#include "foundation/qim_log.h"
+#include "foundation/qim_value.h"
 #include "test_support.h"
-#include "world3d/qim_envelope.h"
-#include "world3d/qim_value.h"
 
 #include <gtest/gtest.h>
 

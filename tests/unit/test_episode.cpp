@@ -1,4 +1,4 @@
-#include "frame/qim_application.h"
+#include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_episode.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
-#include "geometry/qim_generators.h"
 #include "geometry/qim_mesh_polygons.h"
 #include "geometry_test_support.h"
+#include "world3d/qim_generators.h"
 #include "world3d/qim_ikjoint.h"
 
 #include <cmath>

@@ -1,12 +1,12 @@
 // Pixel tests of the OpenGL device's 3D pipeline: transforms, lighting, textures, culling, depth
 // and frame sets, seen through a camera.
 #include "display_test_support.h"
+#include "foundation/qim_matrix.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_texture.h"
-#include "geometry/qim_animframes.h"
-#include "geometry/qim_generators.h"
 #include "geometry_test_support.h"
-#include "world3d/qim_matrix.h"
+#include "world3d/qim_animframes.h"
+#include "world3d/qim_generators.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/qim_inifile.h"
+#include "foundation/qim_inifile.h"
 #include "platform/qim_message_sink.h"
 #include "test_support.h"
 

@@ -1,7 +1,8 @@
 #include "display_test_support.h"
+#include "foundation/qim_log.h"
 #include "frame/qim_graphics_card.h"
-#include "frame/qim_log.h"
 #include "frame/qim_mmdevices.h"
+#include "platform/qim_cursor.h"
 #include "platform/qim_display_system.h"
 #include "platform/qim_keyboard.h"
 #include "platform/qim_keys.h"
@@ -117,6 +118,18 @@ TEST_F(DevicesTest, StartAndStopWriteTheApplicationLogLines)
               "Direct Input Device [Keyboard] destroyed.\n"
               "Direct Input destroyed.\n"
               "Direct Sound destroyed.\n");
+}
+
+// A script may hide the cursor; stopping the devices shows it again, and the platform's state says so.
+TEST_F(DevicesTest, StoppingShowsTheCursorAgain)
+{
+    SetDisplaySystemFactory(RecordingSystem);
+    ASSERT_TRUE(StartDevices(window.get(), false, nullptr));
+    SetDisplaySystemFactory(nullptr);
+    qim::platform::SetCursorShown(false);
+    ASSERT_FALSE(qim::platform::IsCursorShown());
+    StopDevices();
+    EXPECT_TRUE(qim::platform::IsCursorShown());
 }
 
 TEST_F(DevicesTest, WithoutALogTheDevicesStartAndStopAlike)

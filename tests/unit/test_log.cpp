@@ -1,4 +1,4 @@
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

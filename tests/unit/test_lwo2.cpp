@@ -1,4 +1,4 @@
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "importers/qim_lwo.h"
 #include "importers/qim_lwo_writer.h"
 #include "test_support.h"

@@ -1,5 +1,5 @@
+#include "foundation/qim_envelope.h"
 #include "frame/qim_texture.h"
-#include "geometry/qim_animframes.h"
 #include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_subset.h"
@@ -7,9 +7,9 @@
 #include "importers/qim_lwo_build.h"
 #include "importers/qim_lwo_chunk.h"
 #include "importers/qim_lwo_model.h"
-#include "world3d/qim_envelope.h"
 #include "scene_test_support.h"
 #include "test_support.h"
+#include "world3d/qim_animframes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "importers/qim_lws.h"
 #include "importers/qim_lws_reader.h"
 #include "test_support.h"

@@ -1,7 +1,5 @@
+#include "foundation/qim_value.h"
 #include "frame/qim_3ddevice.h"
-#include "frame/qim_application.h"
-#include "frame/qim_world.h"
-#include "geometry/qim_animframes.h"
 #include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_subset.h"
@@ -14,15 +12,17 @@
 #include "objects2d/qim_wavefile.h"
 #include "platform/qim_device.h"
 #include "platform/qim_fs.h"
+#include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
-#include "presentation/qim_scene.h"
 #include "presentation/qim_scenes_manager.h"
+#include "presentation/qim_world.h"
 #include "scene_test_support.h"
 #include "test_support.h"
+#include "world3d/qim_animframes.h"
 #include "world3d/qim_camera.h"
 #include "world3d/qim_motion.h"
 #include "world3d/qim_object3d.h"
-#include "world3d/qim_value.h"
+#include "world3d/qim_scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "foundation/qim_matrix.h"
 #include "world3d/qim_ikchain.h"
-#include "world3d/qim_matrix.h"
 
 #include <gtest/gtest.h>
 

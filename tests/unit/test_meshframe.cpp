@@ -1,4 +1,4 @@
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "frame/qim_texture.h"
 #include "geometry/qim_binary_stream.h"
 #include "geometry/qim_meshevent.h"

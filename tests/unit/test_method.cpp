@@ -3,15 +3,16 @@
 #include "foundation/qim_method.h"
 #include "foundation/qim_methodsmanager.h"
 #include "foundation/qim_script.h"
-#include "frame/qim_application.h"
 #include "frame/qim_graphics_card.h"
-#include "frame/qim_world.h"
 #include "platform/qim_cursor.h"
 #include "platform/qim_fs.h"
 #include "platform/qim_process.h"
+#include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
-#include "presentation/qim_scene.h"
+#include "presentation/qim_commands.h"
+#include "presentation/qim_world.h"
 #include "test_support.h"
+#include "world3d/qim_scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
-#include "frame/qim_log.h"
 #include "test_support.h"
 #include "world3d/qim_ikjoint.h"
 #include "world3d/qim_object3d.h"

@@ -1,4 +1,4 @@
-#include "frame/qim_observer_keys.h"
+#include "world3d/qim_observer_keys.h"
 
 #include <gtest/gtest.h>
 

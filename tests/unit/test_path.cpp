@@ -1,6 +1,6 @@
+#include "foundation/qim_log.h"
 #include "foundation/qim_path.h"
 #include "foundation/qim_path2.h"
-#include "frame/qim_log.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -144,10 +144,12 @@ TEST(Path, FoldersCanBeEditedAndDropped)
     plain.DropFirstFolder();
     EXPECT_EQ(plain.GetFullPath(), "f.ext");
 
+#if defined(QIM_DEBUG_ASSERTS)
     EXPECT_DEATH(p.GetFolder(3), "qim_path.cpp");
     EXPECT_DEATH(p.GetFolders(4), "qim_path.cpp");
     CPath2 q("a\\b");
     EXPECT_DEATH(q.SetFolder("x", 1), "qim_path2.cpp");
+#endif
 }
 
 TEST(Path, Dumps)

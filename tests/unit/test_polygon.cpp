@@ -1,7 +1,7 @@
-#include "frame/qim_log.h"
-#include "importers/qim_plane.h"
-#include "importers/qim_polygon.h"
-#include "importers/qim_polyset.h"
+#include "foundation/qim_log.h"
+#include "geometry/qim_plane.h"
+#include "geometry/qim_polygon.h"
+#include "geometry/qim_polyset.h"
 #include "platform/qim_message_sink.h"
 #include "test_support.h"
 

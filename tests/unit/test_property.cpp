@@ -1,5 +1,5 @@
+#include "foundation/qim_log.h"
 #include "foundation/qim_property.h"
-#include "frame/qim_log.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "foundation/qim_matrix.h"
 #include "geometry_test_support.h"
-#include "world3d/qim_matrix.h"
 
 #include <gtest/gtest.h>
 

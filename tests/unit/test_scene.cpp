@@ -1,16 +1,16 @@
 #include "display_test_support.h"
 #include "foundation/qim_entity.h"
+#include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
-#include "frame/qim_application.h"
 #include "frame/qim_graphics_card.h"
-#include "frame/qim_log.h"
-#include "importers/qim_polyset.h"
+#include "geometry/qim_polyset.h"
+#include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
-#include "presentation/qim_scene.h"
 #include "presentation/qim_scenes_manager.h"
 #include "test_support.h"
 #include "world3d/qim_camera.h"
 #include "world3d/qim_light.h"
+#include "world3d/qim_scene.h"
 #include "world3d_test_support.h"
 
 #include <gtest/gtest.h>
@@ -323,7 +323,7 @@ TEST(SceneScript, BuildsCamerasLightsAndNullsAndFindsItsMethods)
     CFrameWorld world;
     const CEntity *entity = list->GetAt(0)->GetEntity("scene3d", 0);
     ASSERT_NE(entity, nullptr);
-    CScene scene(&world, &owner, *entity);
+    CScene scene(&world, &owner.GetMethods(), *entity, nullptr);
     EXPECT_EQ(scene.GetName(), "INTRO");
     EXPECT_EQ(scene.GetCamerasCount(), 1);
     EXPECT_EQ(scene.GetLightsCount(), 1);

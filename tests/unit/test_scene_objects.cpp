@@ -2,8 +2,6 @@
 // becomes of them when scenes switch and the program ends.
 
 #include "foundation/qim_entity.h"
-#include "frame/qim_application.h"
-#include "frame/qim_runtime.h"
 #include "frame/qim_texture.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
@@ -15,6 +13,8 @@
 #include "objects2d/qim_wavefile.h"
 #include "platform/qim_display_system.h"
 #include "platform/qim_fs.h"
+#include "presentation/qim_application.h"
+#include "presentation/qim_runtime.h"
 #include "scene_test_support.h"
 
 #include <gtest/gtest.h>

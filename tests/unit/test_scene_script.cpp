@@ -3,11 +3,11 @@
 #include "foundation/qim_script.h"
 #include "frame/qim_graphics_card.h"
 #include "platform/qim_message_sink.h"
-#include "presentation/qim_scene.h"
-#include "presentation/qim_scene_script.h"
 #include "test_support.h"
 #include "world3d/qim_camera.h"
 #include "world3d/qim_light.h"
+#include "world3d/qim_scene.h"
+#include "world3d/qim_scene_script.h"
 #include "world3d/qim_shape_reader.h"
 #include "world3d_test_support.h"
 
@@ -157,13 +157,13 @@ TEST_F(SceneScriptTest, ShapesWithoutAUsableMeshAreStillAdded)
     // An unknown primitive and a file the world cannot load give empty shapes.
     CEntity unknown("odd", "shape");
     unknown.AddProperty("primitive", CString("teapot"));
-    std::unique_ptr<CShape> odd = ReadShape(world.get(), unknown);
+    std::unique_ptr<CShape> odd = ReadShape(world.get(), unknown, nullptr);
     EXPECT_FALSE(odd->HasMesh());
     EXPECT_EQ(odd->GetName(), "ODD");
 
     CEntity file("named", "shape");
     file.AddProperty("filename", CString("cube.lwo"));
-    std::unique_ptr<CShape> fromFile = ReadShape(world.get(), file);
+    std::unique_ptr<CShape> fromFile = ReadShape(world.get(), file, nullptr);
     EXPECT_FALSE(fromFile->HasMesh());
     EXPECT_EQ(fromFile->GetFileName(), "cube.lwo");
     EXPECT_EQ(fromFile->GetName(), "NAMED"); // the entity's name wins over the file's

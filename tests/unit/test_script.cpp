@@ -1,5 +1,5 @@
+#include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
-#include "frame/qim_log.h"
 #include "platform/qim_message_sink.h"
 #include "test_support.h"
 

@@ -1,10 +1,10 @@
 #include "foundation/qim_entity.h"
-#include "frame/qim_application.h"
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_soundlist.h"
 #include "objects2d/qim_wavefile.h"
+#include "presentation/qim_application.h"
 #include "scene_test_support.h"
 
 #include <gtest/gtest.h>

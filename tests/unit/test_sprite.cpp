@@ -1,5 +1,5 @@
 #include "foundation/qim_entity.h"
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "frame/qim_texture.h"
 #include "frame/qim_textures_manager.h"
 #include "objects2d/qim_soundlist.h"

@@ -2,9 +2,9 @@
 
 #include "foundation/qim_path.h"
 #include "foundation/qim_resourcedirs.h"
-#include "frame/qim_application.h"
 #include "platform/qim_fs.h"
 #include "platform/qim_message_sink.h"
+#include "presentation/qim_application.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "frame/qim_sysreport.h"
 #include "platform/qim_sysinfo.h"
 #include "test_support.h"

@@ -1,5 +1,5 @@
 #include "display_test_support.h"
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "frame/qim_window.h"
 #include "platform/qim_clock.h"
 #include "platform/qim_keys.h"

@@ -1,18 +1,18 @@
 #include "display_test_support.h"
+#include "foundation/qim_entity.h"
 #include "foundation/qim_resourcedirs.h"
-#include "frame/qim_application.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_surface_image.h"
-#include "frame/qim_world.h"
-#include "foundation/qim_entity.h"
-#include "geometry/qim_animframes.h"
-#include "geometry/qim_generators.h"
-#include "world3d/qim_shape_reader.h"
-#include "presentation/qim_scene.h"
-#include "world3d/qim_camera.h"
-#include "world3d/qim_light.h"
 #include "platform/qim_fs.h"
+#include "presentation/qim_application.h"
+#include "presentation/qim_world.h"
 #include "test_support.h"
+#include "world3d/qim_animframes.h"
+#include "world3d/qim_camera.h"
+#include "world3d/qim_generators.h"
+#include "world3d/qim_light.h"
+#include "world3d/qim_scene.h"
+#include "world3d/qim_shape_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +315,7 @@ TEST_F(WorldTest, ScriptedShapesLoadFrameSetsFromTheObjectsDirectory)
     ClearPathCache();
     CEntity entity("cube", "shape");
     entity.AddProperty("filename", CString("sub\\Cube.frm"));
-    std::unique_ptr<CShape> shape = ReadShape(world.get(), entity);
+    std::unique_ptr<CShape> shape = ReadShape(world.get(), entity, world.get());
     ASSERT_TRUE(shape->HasMesh());
     EXPECT_EQ(shape->GetFileName(), "sub\\Cube.frm");
 
@@ -336,7 +336,7 @@ TEST_F(WorldTest, ScriptedShapesLoadFrameSetsFromTheObjectsDirectory)
         MessageCapture capture;
         CEntity entity("bad", "shape");
         entity.AddProperty("filename", CString(c.file));
-        std::unique_ptr<CShape> bad = ReadShape(world.get(), entity);
+        std::unique_ptr<CShape> bad = ReadShape(world.get(), entity, world.get());
         EXPECT_TRUE(bad->HasMesh()) << c.file;
         EXPECT_EQ(capture.messages, std::vector<std::string>{c.message}) << c.file;
     }

@@ -1,8 +1,8 @@
 #include "world3d_test_support.h"
 
-#include "world3d/qim_envelope.h"
-#include "world3d/qim_key.h"
-#include "world3d/qim_value.h"
+#include "foundation/qim_envelope.h"
+#include "foundation/qim_key.h"
+#include "foundation/qim_value.h"
 
 std::unique_ptr<CMotion> LinearMotion(float length, const std::vector<float> &from, const std::vector<float> &to)
 {

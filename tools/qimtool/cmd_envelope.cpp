@@ -2,7 +2,7 @@
 // Also the dumper of envelope (E3D1) and key (K3D1) files.
 #include "qimtool.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "platform/qim_fs.h"
 #include "world3d/qim_records.h"
 

@@ -1,10 +1,10 @@
 // Frame-set files (.f3d) in qimtool: "dump" writes the engine's dump, "info" the JSON summary.
 #include "qimtool.h"
 
-#include "frame/qim_log.h"
+#include "foundation/qim_log.h"
 #include "frame/qim_texture.h"
-#include "geometry/qim_animframes.h"
 #include "platform/qim_fs.h"
+#include "world3d/qim_animframes.h"
 
 #include <cstdio>
 #include <string>

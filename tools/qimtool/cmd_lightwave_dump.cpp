@@ -2,13 +2,13 @@
 // the dump of the engine object built from it.
 #include "qimtool.h"
 
-#include "frame/qim_log.h"
-#include "geometry/qim_animframes.h"
+#include "foundation/qim_log.h"
 #include "importers/qim_lwo.h"
 #include "importers/qim_lwo_build.h"
 #include "importers/qim_lws.h"
 #include "importers/qim_lws_build.h"
-#include "presentation/qim_scene.h"
+#include "world3d/qim_animframes.h"
+#include "world3d/qim_scene.h"
 
 #include <cstdio>
 

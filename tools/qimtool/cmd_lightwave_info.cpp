@@ -2,13 +2,13 @@
 // scene built from a scene (.lws), both made without a device.
 #include "qimtool.h"
 
-#include "geometry/qim_animframes.h"
 #include "importers/qim_lwo.h"
 #include "importers/qim_lwo_build.h"
 #include "importers/qim_lws.h"
 #include "importers/qim_lws_build.h"
 #include "importers/qim_lws_scene.h"
-#include "presentation/qim_scene.h"
+#include "world3d/qim_animframes.h"
+#include "world3d/qim_scene.h"
 
 #include <cstdio>
 #include <memory>

@@ -2,15 +2,15 @@
 // (no display needed: SDL's offscreen driver) and saves the picture as a PNG.
 #include "qimtool.h"
 
+#include "foundation/qim_matrix.h"
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
-#include "geometry/qim_animframes.h"
-#include "geometry/qim_generators.h"
 #include "platform/qim_fs.h"
 #include "platform/qim_window_sdl.h"
-#include "world3d/qim_matrix.h"
+#include "world3d/qim_animframes.h"
+#include "world3d/qim_generators.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,8 +4,8 @@
 
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
-#include "presentation/qim_scene.h"
 #include "world3d/qim_object3d.h"
+#include "world3d/qim_scene.h"
 
 #include <cstdio>
 #include <memory>
@@ -42,7 +42,7 @@ int WriteSceneInfo(const std::string &path)
         return kFileError;
     }
     // Built without a world: the objects are only counted and named.
-    CScene scene(nullptr, nullptr, *entity);
+    CScene scene(nullptr, nullptr, *entity, nullptr);
     const std::string json = "{\"kind\": \"scene\", \"objects\": " + SceneObjectsJson(scene) + "}\n";
     std::fputs(json.c_str(), stdout);
     return kOk;

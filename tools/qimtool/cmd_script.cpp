@@ -1,8 +1,8 @@
 // qimtool script: load an entity script and dump it, or write it back in the script syntax.
 #include "qimtool.h"
 
+#include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
-#include "frame/qim_log.h"
 #include "platform/qim_fs.h"
 
 #include <cstdio>

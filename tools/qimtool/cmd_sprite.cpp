@@ -1,9 +1,9 @@
 // qimtool sprite make: builds a sprite file from images; and the dumper of sprite files.
 #include "qimtool.h"
 
+#include "foundation/qim_log.h"
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_graphics_card.h"
-#include "frame/qim_log.h"
 #include "frame/qim_texture.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"

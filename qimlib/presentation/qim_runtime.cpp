@@ -1,0 +1,169 @@
+#include "presentation/qim_runtime.h"
+
+#include "foundation/qim_inifile.h"
+#include "foundation/qim_log.h"
+#include "foundation/qim_path.h"
+#include "foundation/qim_resourcedirs.h"
+#include "frame/qim_3ddevice.h"
+#include "frame/qim_graphics_card.h"
+#include "frame/qim_mmdevices.h"
+#include "frame/qim_sysreport.h"
+#include "frame/qim_window.h"
+#include "objects2d/qim_buttonsmanager.h"
+#include "objects2d/qim_music.h"
+#include "objects2d/qim_soundlist.h"
+#include "platform/qim_clock.h"
+#include "platform/qim_fs.h"
+#include "presentation/qim_application.h"
+#include "presentation/qim_appscene.h"
+#include "presentation/qim_episode.h"
+#include "presentation/qim_world.h"
+
+#include <memory>
+
+using namespace qim::platform;
+
+bool RunApplication(int count, const char *const *arguments, const char *descriptionFile, int width, int height,
+                    int format)
+{
+    CApplication &app = GetApplication();
+    app.baseDirectory = std::make_unique<CPath>(qim::JoinPath(GetCurrentDir(), ""));
+    app.resourceDirs = std::make_unique<CResourceDirs>(CString(app.baseDirectory->GetFullPath()));
+    ReadApplicationDescription(descriptionFile, width, height, format);
+    const bool initialized = Initialize(count, arguments, width, height, format);
+    if (initialized)
+        MainLoop();
+    Shutdown();
+    return initialized;
+}
+
+bool Initialize(int count, const char *const *arguments, int width, int height, int format)
+{
+    CApplication &app = GetApplication();
+    app.configuration = std::make_unique<CIniFile>(app.applicationName + ".ini");
+    app.switches = CSwitches();
+    ParseSwitches(count, arguments, app.switches);
+    const bool log = app.switches.log != 0;
+    const bool windowed = app.switches.windowed != 0;
+
+    app.applicationLog = std::make_unique<CLog>(windowed ? "Application_windowed.log" : "Application_fullscreen.log");
+    app.applicationLog->SetEnabled(log);
+    app.applicationLog->WriteSection("Initialize block");
+    app.configurationLog = std::make_unique<CLog>("Configuration.log");
+    app.configurationLog->SetEnabled(log);
+    WriteSystemReport(*app.configurationLog);
+
+    app.window = OpenMainWindow(app.applicationName.Str(), width, height, !windowed, MainWindowProc, app.applicationLog.get());
+    if (!app.window)
+        return false;
+    if (!StartDevices(app.window->GetHandle(), true, app.applicationLog.get()))
+        return false;
+    if (log)
+        for (int i = 0; i < GetGraphicsCardsCount(); ++i)
+            GetGraphicsCard(i)->WriteReport(app.configurationLog.get());
+
+    if (windowed) {
+        app.world = std::make_unique<CWorld>(app.window->GetHandle());
+        app.window->Show(ShowCommand::Default);
+        app.window->Update();
+    } else {
+        app.world = std::make_unique<CWorld>(app.window->GetHandle(), width, height, format);
+    }
+    // Without a display device no frame could be drawn: stop here (the device said why).
+    if (!app.world->GetDevice() || !app.world->GetDevice()->IsCreated())
+        return false;
+    app.world->SetMode(2);
+    app.world->SetCameraMode(app.switches.cameraMode);
+    app.world->SetObserverPosition(app.configuration->ReadVector("OBSERVER", "OBSERVER_POS"));
+    app.world->SetObserverRotation(app.configuration->ReadVector("OBSERVER", "OBSERVER_ROT"));
+
+    if (app.currentEpisode)
+        app.currentEpisode->Start();
+    if (app.currentScene)
+        app.currentScene->Start();
+    if (app.musicType == "wav") {
+        if (CMusic *music = app.world->GetLoader()->CreateMusic(app.musicFile)) {
+            music->SetName(app.musicFile);
+            app.music.Set(music);
+            music->Play();
+        }
+    }
+    return true;
+}
+
+void RunFrame()
+{
+    CApplication &app = GetApplication();
+    CWorld *world = app.world.get();
+    if (!world)
+        return;
+    world->FrameClock();
+    if (app.paused)
+        return;
+    if (app.pendingScene) {
+        if (app.currentScene)
+            app.currentScene->Finish();
+        world->GetButtonsManager()->Clear();
+        world->ClearBackground();
+        app.currentScene = app.pendingScene;
+        app.pendingScene = nullptr;
+        app.currentScene->Start();
+    }
+    ReadKeyboard();
+    world->Update();
+    // A scene's Start may have asked for yet another scene; that switch waits for the next frame.
+    if (app.currentScene)
+        app.currentScene->Update();
+    world->FrameHook();
+    world->BeginFrame();
+    if (app.currentScene && !world->IsFlashPhase())
+        app.currentScene->Render();
+    world->EndFrame();
+}
+
+void MainLoop()
+{
+    CApplication &app = GetApplication();
+    while (!app.exitRequested) {
+        PollSoundEvents();
+        WindowMessage message;
+        if (PeekMessage(message)) {
+            if (message.type == MessageType::Quit)
+                break;
+            DispatchMessage(message);
+            continue;
+        }
+        if (app.active)
+            RunFrame();
+        else
+            SleepMs(10); // nothing to draw while another application is in front
+    }
+}
+
+void Shutdown()
+{
+    CApplication &app = GetApplication();
+    if (app.music) {
+        app.music->Stop();
+        app.music.Reset();
+    }
+    if (app.applicationLog)
+        app.applicationLog->WriteSection("Shutdown block");
+    if (app.currentEpisode)
+        app.currentEpisode->Finish();
+    if (app.currentScene)
+        app.currentScene->Finish();
+    if (app.applicationLog && app.world)
+        app.applicationLog->WriteLine("Average FPS = %f", static_cast<double>(app.world->GetFps()));
+    app.world.reset();
+    // Sounds that no holder took (those of "sound" entities) end with the sound device.
+    DeleteUnownedSounds();
+    StopDevices();
+    if (app.window)
+        CloseMainWindow(app.window, app.applicationLog.get());
+    app.configurationLog.reset();
+    app.applicationLog.reset();
+    app.configuration.reset();
+    app.resourceDirs.reset();
+    app.baseDirectory.reset();
+}

@@ -1,0 +1,100 @@
+// The main window's procedure: every message first to the world, then to the current scene.
+#include "presentation/qim_runtime.h"
+
+#include "foundation/qim_inifile.h"
+#include "presentation/qim_application.h"
+#include "presentation/qim_appscene.h"
+#include "presentation/qim_world.h"
+
+using namespace qim::platform;
+
+namespace {
+
+void SaveObserver(const CWorld *world)
+{
+    CIniFile *configuration = GetConfiguration();
+    if (!configuration || !world)
+        return;
+    configuration->WriteVector("OBSERVER", "OBSERVER_POS", world->GetObserverPosition());
+    configuration->WriteVector("OBSERVER", "OBSERVER_ROT", world->GetObserverRotation());
+}
+
+// False when the key ends the message without the default handling.
+bool ProgramKey(uint32_t key, const CWorld *world)
+{
+    switch (key) {
+    case qim::keys::kQuit:
+        PostQuitMessage(0);
+        return false;
+    case qim::keys::kPause:
+    case qim::keys::kPauseAlt:
+        TogglePause();
+        return true;
+    case qim::keys::kSaveObserver:
+    case qim::keys::kSaveObserverAlt:
+        SaveObserver(world);
+        return true;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+intptr_t MainWindowProc(CNativeWindow *window, MessageType message, uintptr_t wParam, intptr_t lParam)
+{
+    CWorld *world = GetApplication().world.get();
+    switch (message) {
+    case MessageType::Close:
+    case MessageType::Destroy:
+        RequestExit();
+        return 0;
+    case MessageType::ActivateApp:
+        SetActive(wParam != 0);
+        if (IsActive() && world)
+            world->RestoreDevice();
+        break;
+    case MessageType::Paint:
+        if (world) {
+            world->BeginFrame();
+            if (CAppScene *scene = GetCurrentScene(); scene && !world->IsFlashPhase())
+                scene->Render();
+            world->EndFrame();
+        }
+        break;
+    case MessageType::KeyDown:
+        // Input before the world exists (during start-up) is dropped.
+        if (world) {
+            const uint32_t key = uint32_t(wParam);
+            world->OnKeyDown(key);
+            if (CAppScene *scene = GetCurrentScene())
+                scene->OnKeyDown(key);
+            if (!ProgramKey(key, world))
+                return 0;
+        }
+        break;
+    case MessageType::KeyUp:
+        if (world) {
+            world->OnKeyUp(uint32_t(wParam));
+            if (CAppScene *scene = GetCurrentScene())
+                scene->OnKeyUp(uint32_t(wParam));
+        }
+        break;
+    case MessageType::Timer:
+        if (world) {
+            world->OnTimer(wParam);
+            if (CAppScene *scene = GetCurrentScene())
+                scene->OnTimer(wParam);
+        }
+        break;
+    default:
+        if (world) {
+            const uint32_t x = MouseX(lParam), y = MouseY(lParam), flags = uint32_t(wParam);
+            if (DispatchMouse(*world, message, x, y, flags))
+                if (CAppScene *scene = GetCurrentScene())
+                    DispatchMouse(*scene, message, x, y, flags);
+        }
+        break;
+    }
+    return DefaultWindowProcedure(window, message, wParam, lParam);
+}

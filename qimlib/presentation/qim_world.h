@@ -1,0 +1,171 @@
+#pragma once
+// CWorld: the root of everything drawn: display device, frame clock and flash, background, textures,
+// resource paths and the per-frame rendering sequence.
+
+#include "foundation/qim_string.h"
+#include "foundation/qim_vector.h"
+#include "frame/qim_frame_clock.h"
+#include "frame/qim_input_target.h"
+#include "objects2d/qim_world2d.h"
+#include "world3d/qim_mesh_loader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class C3DDevice;
+class CAnimFrames;
+class CLog;
+class CShape;
+class CButtonsManager;
+class CCamera;
+class CMusic;
+class CResourceLoader;
+class CScene;
+class CSound;
+class CSprite;
+class CSurfaceImage;
+class CTexture;
+class CTexturesManager;
+namespace qim::platform {
+class CNativeWindow;
+}
+
+class CWorld : public CWorld2D, public CInputTarget, public CMeshLoader {
+public:
+    // Windowed: the device draws into the window at its size; textures are shared by name.
+    explicit CWorld(qim::platform::CNativeWindow *window);
+    // Full screen: the device takes the display mode of width x height at `format` bits.
+    CWorld(qim::platform::CNativeWindow *window, int width, int height, int format);
+    ~CWorld() override;
+    CWorld(const CWorld &) = delete;
+    CWorld &operator=(const CWorld &) = delete;
+
+    // Per frame, in this order: FrameClock (also while paused), Update, FrameHook, BeginFrame, EndFrame.
+    void FrameClock();
+    // The clock at a given time in seconds (the frame clock passes the millisecond timer's).
+    void FrameClockAt(float now) { clock_.Tick(now); }
+    virtual void Update();
+    virtual void FrameHook() {}
+    virtual void BeginFrame();
+    virtual void EndFrame();
+    void RestoreDevice();
+
+    // Input from the window procedure. The buttons manager takes the mouse; it acts on left presses,
+    // releases and moves only.
+    void OnLButtonDown(uint32_t x, uint32_t y, uint32_t flags) override;
+    void OnLButtonUp(uint32_t x, uint32_t y, uint32_t flags) override;
+    void OnMouseMove(uint32_t x, uint32_t y, uint32_t flags) override;
+    // Observer controls, in camera modes 1 and 2 only.
+    void OnKeyDown(uint32_t key) override;
+    void OnKeyUp(uint32_t key) override;
+
+    // Clock and flash.
+    const CFrameClock &GetClock() const { return clock_; }
+    float GetFrameDelta() const override { return clock_.GetFrameDelta(); }
+    float GetFps() const { return clock_.GetFps(); }
+    bool IsFlashPhase() const { return clock_.IsFlashPhase(); }
+    void SetFlash() { clock_.SetFlash(); }
+    void RemoveFlash() { clock_.RemoveFlash(); }
+    void SetFlashPeriod(float seconds) { clock_.SetFlashPeriod(seconds); }
+
+    // Background. An image handed in stays its giver's; one loaded from a file is the world's, and
+    // the world destroys it when it is replaced, cleared or the world ends.
+    void SetBackgroundImage(CSurfaceImage *image);
+    void SetBackgroundFile(const CString &name) override;
+    void ClearBackground();
+    CSurfaceImage *GetBackgroundImage() const { return background_; }
+    bool OwnsBackground() const { return ownBackground_ != nullptr; }
+    void SetBackgroundColor(uint32_t color) { backgroundColor_ = color; }
+    uint32_t GetBackgroundColor() const { return backgroundColor_; }
+
+    // Settings. Mode 2: resource-directory paths and script notifications.
+    void SetMode(uint8_t mode) { mode_ = mode; }
+    uint8_t GetMode() const { return mode_; }
+    void SetCameraMode(uint8_t mode);
+    uint8_t GetCameraMode() const { return cameraMode_; }
+    // Camera modes 1 and 2: the observer keys move the observer and it gives the view.
+    bool ObserverGivesView() const { return cameraMode_ == 1 || cameraMode_ == 2; }
+
+    // The observer's place, read from and saved to the configuration.
+    void SetObserverPosition(const CVector3 &position);
+    void SetObserverRotation(const CVector3 &rotation);
+    CVector3 GetObserverPosition() const;
+    CVector3 GetObserverRotation() const;
+
+    // The 3D scene that is updated and drawn: the world's own empty one until another is set.
+    // A scene set here stays its owner's.
+    void SetScene3D(CScene *scene) override;
+    CScene *GetScene3D() const override { return scene3d_; }
+    // Gives the view when the 3D scene has no camera of its own.
+    CCamera *GetCamera() const { return camera_.get(); }
+    // Placed by the observer keys and saved in the configuration; the eye in camera modes 1 and 2.
+    CCamera *GetObserver() const { return observer_.get(); }
+
+    // Access.
+    C3DDevice *GetDevice() override { return device_.get(); }
+    CTexturesManager *GetTexturesManager() override { return textures_.get(); }
+    int GetWindowWidth() const override;
+    int GetWindowHeight() const override;
+    CResourceLoader *GetLoader() { return loader_.get(); }
+    CButtonsManager *GetButtonsManager() override { return buttons_.get(); }
+    qim::platform::CNativeWindow *GetWindow() const { return window_; }
+    bool IsFullScreen() const { return fullScreen_; }
+
+    // Paths: in mode 2 the resource directory of the kind, else the name's full path; upper case.
+    std::string ResolvePath(const std::string &name, int kind, bool fileNameOnly) const override;
+    // Mode 3 looks in `directory` first; other modes resolve in `fallback`.
+    std::string ResolvePathWithFallback(const std::string &directory, const std::string &fallback, const std::string &name,
+                                        int kind, bool fileNameOnly) const override;
+    std::string GetImagePath(const std::string &name) const;
+    std::string GetScenePath(const std::string &name) const;
+
+    // Factories.
+    // A sprite file from the sprites directory, named after its resolved path (empty when unreadable).
+    CSprite *LoadSprite(const CString &name);
+    // A LightWave object or frame-set file from the objects directory, for the shapes of 3D scene
+    // scripts; a file that is missing or of neither kind is shown to the user and gives an empty mesh.
+    std::unique_ptr<CAnimFrames> LoadShapeMesh(const CString &name) override;
+    // A LightWave object from the objects directory, prepared for drawing; `log` may be null.
+    std::unique_ptr<CAnimFrames> LoadLwoModel(const std::string &name, CLog *log);
+    // A shape owning a LightWave object mesh, named after the resolved file.
+    std::unique_ptr<CShape> LoadLwoShape(const std::string &name, CLog *log);
+
+private:
+    void Construct();
+
+    qim::platform::CNativeWindow *window_;
+    bool fullScreen_;
+    CFrameClock clock_;
+    uint8_t mode_ = 3;
+    uint8_t cameraMode_ = 0;
+    std::unique_ptr<C3DDevice> device_;
+    std::unique_ptr<CTexturesManager> textures_;
+    std::unique_ptr<CResourceLoader> loader_;
+    std::unique_ptr<CButtonsManager> buttons_;
+    uint32_t backgroundColor_ = 0;
+    // The background drawn: the world's own picture or one handed in that stays its giver's.
+    CSurfaceImage *background_ = nullptr;
+    std::unique_ptr<CSurfaceImage> ownBackground_;
+    std::unique_ptr<CCamera> observer_;
+    std::unique_ptr<CCamera> camera_;
+    // The scene drawn: the world's own empty one until another is set.
+    CScene *scene3d_ = nullptr;
+    std::unique_ptr<CScene> ownScene3d_;
+};
+
+// Creates what scripts and scenes load through the world; the caller owns every result.
+class CResourceLoader {
+public:
+    explicit CResourceLoader(CWorld *world) : world_(world) {}
+    virtual ~CResourceLoader() = default;
+
+    // A surface image from the images directory.
+    CSurfaceImage *CreateImage(const CString &file);
+    // Music from the music directory and a sound from the sounds directory; null when unusable.
+    CMusic *CreateMusic(const CString &file);
+    CSound *CreateSound(const CString &file);
+
+private:
+    CWorld *world_;
+};
