@@ -1,46 +1,19 @@
 #pragma once
-// The display system and device over OpenGL 2.1 (compatibility profile) on an SDL window. The back
-// buffer is a framebuffer object of the frame's size, rows stored top first; presenting scales it
-// into the window with its aspect kept.
+// The device over OpenGL 2.1 (compatibility profile) on an SDL window. The back buffer is a
+// framebuffer object of the frame's size, rows stored top first; presenting scales it into the
+// window with its aspect kept.
 
 #include "platform/qim_device.h"
-#include "platform/qim_image.h"
 
 #include <memory>
-#include <vector>
 
 namespace qim::platform {
 
 struct GLContextState;
 
-class CGLDisplaySystem : public CDisplaySystem {
-public:
-    // Null when the window cannot carry an OpenGL 2.1 context.
-    static std::unique_ptr<CGLDisplaySystem> Create(CNativeWindow *window);
-    ~CGLDisplaySystem() override;
-
-    uint32_t GetAdapterCount() override;
-    Result GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier &out) override;
-    Result GetDeviceCaps(uint32_t adapter, DeviceKind kind, DeviceCaps &out) override;
-    uint32_t GetAdapterModeCount(uint32_t adapter, Format format) override;
-    Result EnumAdapterModes(uint32_t adapter, Format format, uint32_t index, DisplayMode &out) override;
-    Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode &out) override;
-    Result CheckDepthStencilMatch(uint32_t adapter, DeviceKind kind, Format adapterFormat, Format renderTargetFormat,
-                                  Format depthStencilFormat) override;
-    Result CreateDevice(uint32_t adapter, DeviceKind kind, CNativeWindow *focusWindow, VertexProcessing processing,
-                        PresentParams &params, std::unique_ptr<CDisplayDevice> &out) override;
-
-private:
-    CGLDisplaySystem() = default;
-    void ReadCapabilities();
-
-    std::shared_ptr<GLContextState> context_;
-    CNativeWindow *window_ = nullptr;
-    AdapterIdentifier identifier_;
-    DeviceCaps caps_;
-    // Per adapter: the sizes offered (with refresh rates), the same for every display format.
-    std::vector<std::vector<DisplayMode>> sizes_;
-    std::vector<DisplayMode> desktops_;
-};
+// A device drawing with `context` into `window`; `displayFormat` stands for a back buffer format
+// left unknown. `out` stays empty on failure.
+Result CreateGLDevice(std::shared_ptr<GLContextState> context, CNativeWindow *window, Format displayFormat,
+                      const PresentParams &params, std::unique_ptr<CDisplayDevice> &out);
 
 } // namespace qim::platform
