@@ -144,7 +144,7 @@ std::unique_ptr<CScene> BuildLwsScene(CWorldBase *world, const CLwsScene &model)
                          : std::make_unique<CAnimFrames>(nullptr);
         }
         shape->SetName(CPath(item->filePath).GetFileName());
-        shape->SetMesh(mesh.release());
+        shape->SetMesh(std::move(mesh));
         scene->AddShape(shape);
         Register(objects, *item, shape);
     }

@@ -9,15 +9,20 @@ using namespace qim::platform;
 
 CSprite::CSprite(CWorldBase *world) : CSpriteBase(world) {}
 
-CSprite::~CSprite() { SetChain(nullptr, false); }
+CSprite::~CSprite() = default;
 
-void CSprite::SetChain(CTexturesChain *chain, bool owns)
+void CSprite::SetChain(std::unique_ptr<CTexturesChain> chain)
 {
-    if (ownsChain_ && chain_ != chain)
-        delete chain_;
-    chain_ = chain;
-    ownsChain_ = owns && chain ? 1 : 0;
-    textureCount_ = chain ? chain->GetCount() : 0;
+    chain_.Set(chain.release(), true);
+    textureCount_ = chain_ ? chain_->GetCount() : 0;
+}
+
+void CSprite::SetChainRef(CTexturesChain *chain)
+{
+    // Linking the chain already held must not give up (and leak) one it owns.
+    if (chain != chain_.Get())
+        chain_.Set(chain, false);
+    textureCount_ = chain_ ? chain_->GetCount() : 0;
 }
 
 void CSprite::Update()

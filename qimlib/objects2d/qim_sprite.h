@@ -1,6 +1,7 @@
 #pragma once
 // CSprite: the drawable sprite: its current frame's layers drawn as textured screen quads.
 
+#include "foundation/qim_ownedptr.h"
 #include "objects2d/qim_spritebase.h"
 
 #include <cstdint>
@@ -30,8 +31,11 @@ public:
     // A picture given as one texture or a chain (not drawn by Render, which draws frames).
     void SetTexture(CTexture *texture) { currentTexture_ = texture; }
     CTexture *GetTexture() const { return currentTexture_; }
-    void SetChain(CTexturesChain *chain, bool owns);
-    CTexturesChain *GetChain() const { return chain_; }
+    // Takes the chain, or links one its owner keeps; a chain owned before is deleted.
+    void SetChain(std::unique_ptr<CTexturesChain> chain);
+    void SetChainRef(CTexturesChain *chain);
+    CTexturesChain *GetChain() const { return chain_.Get(); }
+    bool OwnsChain() const { return chain_.Owns(); }
 
     void SetVisible(bool visible) { visible_ = visible ? 1 : 0; }
     bool IsVisible() const { return visible_ != 0; }
@@ -45,9 +49,8 @@ public:
     const CSpriteVertex *GetQuad() const { return quad_; }
 
 private:
-    uint8_t ownsChain_ = 0;
     CTexture *currentTexture_ = nullptr;
-    CTexturesChain *chain_ = nullptr;
+    COwnedPtr<CTexturesChain> chain_;
     uint8_t alpha_ = 255;
     int32_t value_ = 15;
     uint8_t visible_ = 1;

@@ -49,7 +49,7 @@ void CWorld::Construct()
     observer_->SetActive(0);
     // Full screen shows where the observer stands.
     if (fullScreen_)
-        observer_->SetMesh(CreateNullMesh(this, 0.3f, 0.3f, 0.3f, 0xFFFFFFFFu).release());
+        observer_->SetMesh(CreateNullMesh(this, 0.3f, 0.3f, 0.3f, 0xFFFFFFFFu));
     observer_->SetName("QIM_OBSERVER");
     camera_ = std::make_unique<CCamera>(this);
     camera_->SetDrawsOwnMesh(0);
@@ -247,7 +247,7 @@ std::unique_ptr<CShape> CWorld::LoadLwoShape(const std::string &name, CLog *log)
     auto shape = std::make_unique<CShape>(this);
     std::unique_ptr<CAnimFrames> mesh = LoadLWO(this, CString(path.c_str()), log);
     mesh->Prepare();
-    shape->SetMesh(mesh.release());
+    shape->SetMesh(std::move(mesh));
     shape->SetName(path);
     return shape;
 }

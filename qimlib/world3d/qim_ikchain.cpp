@@ -18,46 +18,24 @@ CVector3 RotationFromMatrix(const CMatrix &r)
     return {pitch, std::atan2(r.m[2][0], r.m[2][2]), std::atan2(r.m[0][1], r.m[1][1])};
 }
 
-CIKChain::~CIKChain()
-{
-    if (ownsEffector_)
-        delete effector_;
-    if (ownsRoot_)
-        delete root_;
-}
+CIKChain::~CIKChain() = default;
 
 void CIKChain::Reset() { hasTarget_ = false; }
 
-void CIKChain::SetRoot(CIKJoint *root)
-{
-    if (ownsRoot_ && root_ != root)
-        delete root_;
-    root_ = root;
-    ownsRoot_ = root != nullptr;
-}
+void CIKChain::SetRoot(std::unique_ptr<CIKJoint> root) { root_.Set(root.release(), true); }
 
 void CIKChain::SetRootRef(CIKJoint *root)
 {
-    if (ownsRoot_ && root_ != root)
-        delete root_;
-    root_ = root;
-    ownsRoot_ = false;
+    if (root != root_.Get())
+        root_.Set(root, false);
 }
 
-void CIKChain::SetEffector(CObject3D *effector)
-{
-    if (ownsEffector_ && effector_ != effector)
-        delete effector_;
-    effector_ = effector;
-    ownsEffector_ = effector != nullptr;
-}
+void CIKChain::SetEffector(std::unique_ptr<CObject3D> effector) { effector_.Set(effector.release(), true); }
 
 void CIKChain::SetEffectorRef(CObject3D *effector)
 {
-    if (ownsEffector_ && effector_ != effector)
-        delete effector_;
-    effector_ = effector;
-    ownsEffector_ = false;
+    if (effector != effector_.Get())
+        effector_.Set(effector, false);
 }
 
 void CIKChain::SetTarget(const CVector3 &target)
@@ -87,7 +65,7 @@ void CIKChain::Render()
 std::vector<CObject3D *> CIKChain::CollectChain() const
 {
     std::vector<CObject3D *> chain;
-    for (CObject3D *joint = root_; joint && joint != effector_;
+    for (CObject3D *joint = root_.Get(); joint && joint != effector_.Get();
          joint = joint->GetChildrenCount() > 0 ? joint->GetChild(0) : nullptr) {
         // A cycle in the links must not hang the solver.
         if (std::find(chain.begin(), chain.end(), joint) != chain.end())
@@ -142,7 +120,7 @@ int CIKChain::Solve()
                 // The joint turns in place; everything after it swings round with it.
                 for (size_t k = size_t(current); k < chain.size(); ++k)
                     TurnAbout(*chain[k], pivot, turn, k != size_t(current));
-                TurnAbout(*effector_, pivot, turn, true);
+                TurnAbout(*effector_.Get(), pivot, turn, true);
             }
         }
         current = current == 0 ? static_cast<int>(chain.size()) - 1 : current - 1;

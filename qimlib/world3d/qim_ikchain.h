@@ -2,8 +2,10 @@
 // CIKChain: a root joint and an effector; bends the chain so that the effector reaches a target.
 
 #include "foundation/qim_matrix.h"
+#include "foundation/qim_ownedptr.h"
 #include "foundation/qim_vector.h"
 
+#include <memory>
 #include <vector>
 
 class CIKJoint;
@@ -22,13 +24,14 @@ public:
     virtual void Update();
     virtual void Render();
 
-    // Owned forms delete the object with the chain; linked forms leave it to its owner.
-    void SetRoot(CIKJoint *root);
+    // The chain deletes what it takes (with itself or when replaced); the Ref forms link an object
+    // its owner keeps. Linking the object already held leaves it as it is.
+    void SetRoot(std::unique_ptr<CIKJoint> root);
     void SetRootRef(CIKJoint *root);
-    CIKJoint *GetRoot() const { return root_; }
-    void SetEffector(CObject3D *effector);
+    CIKJoint *GetRoot() const { return root_.Get(); }
+    void SetEffector(std::unique_ptr<CObject3D> effector);
     void SetEffectorRef(CObject3D *effector);
-    CObject3D *GetEffector() const { return effector_; }
+    CObject3D *GetEffector() const { return effector_.Get(); }
 
     // Where the effector should go. Without a target the solver leaves the chain alone.
     void SetTarget(const CVector3 &target);
@@ -48,10 +51,9 @@ private:
     // The chain from the root, following first children, up to (not including) the effector.
     std::vector<CObject3D *> CollectChain() const;
 
-    CIKJoint *root_ = nullptr;
-    bool ownsRoot_ = false;
-    CObject3D *effector_ = nullptr;
-    bool ownsEffector_ = false;
+    // Root first: members go in reverse, so an owned effector is deleted before its root.
+    COwnedPtr<CIKJoint> root_;
+    COwnedPtr<CObject3D> effector_;
     CVector3 target_;
     bool hasTarget_ = false;
     float tolerance_ = 1.0f;

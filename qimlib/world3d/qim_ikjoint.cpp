@@ -22,5 +22,5 @@ CVector3 CIKJoint::GetTip() const { return GetPosition() + CMatrix::RotationOf(G
 void CIKJoint::AttachMarker()
 {
     QIM_ASSERT(!HasMesh());
-    SetMesh(CreateIKJointMesh(GetWorld(), *this, 0xFFFFFFFFu).release());
+    SetMesh(CreateIKJointMesh(GetWorld(), *this, 0xFFFFFFFFu));
 }

@@ -2,21 +2,13 @@
 
 #include "world3d/qim_object3d.h"
 
-CRenderable::~CRenderable()
+CRenderable::~CRenderable() = default;
+
+void CRenderable::SetMesh(std::unique_ptr<CObject3D> mesh) { mesh_.Set(mesh.release(), true); }
+
+void CRenderable::SetMeshRef(CObject3D *mesh)
 {
-    if (ownsMesh_)
-        delete mesh_;
-}
-
-void CRenderable::SetMesh(CObject3D *mesh) { ReplaceMesh(mesh, true); }
-
-void CRenderable::SetMeshRef(CObject3D *mesh) { ReplaceMesh(mesh, false); }
-
-void CRenderable::ReplaceMesh(CObject3D *mesh, bool owned)
-{
-    // Setting the mesh it already owns must not delete it.
-    if (ownsMesh_ && mesh_ != mesh)
-        delete mesh_;
-    mesh_ = mesh;
-    ownsMesh_ = owned && mesh != nullptr;
+    // Linking what it already holds must not give up (and leak) a mesh it owns.
+    if (mesh != mesh_.Get())
+        mesh_.Set(mesh, false);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // CRenderable: a placed item of a world with an optional mesh (a frame set drawn at its world matrix).
 
+#include "foundation/qim_ownedptr.h"
 #include "frame/qim_world_element.h"
 #include "world3d/qim_placeable.h"
+
+#include <memory>
 
 class CObject3D;
 
@@ -13,17 +16,15 @@ public:
     CRenderable(const CRenderable &) = delete;
     CRenderable &operator=(const CRenderable &) = delete;
 
-    // Takes ownership of the mesh; a mesh owned before is deleted.
-    void SetMesh(CObject3D *mesh);
-    // Links a mesh owned elsewhere; a mesh owned before is deleted.
+    // Takes the mesh; a mesh owned before is deleted.
+    void SetMesh(std::unique_ptr<CObject3D> mesh);
+    // Links a mesh owned elsewhere; a mesh owned before is deleted. Linking the mesh already held
+    // leaves it as it is.
     void SetMeshRef(CObject3D *mesh);
-    bool HasMesh() const { return mesh_ != nullptr; }
-    CObject3D *GetMesh() const { return mesh_; }
-    bool OwnsMesh() const { return ownsMesh_; }
+    bool HasMesh() const { return static_cast<bool>(mesh_); }
+    CObject3D *GetMesh() const { return mesh_.Get(); }
+    bool OwnsMesh() const { return mesh_.Owns(); }
 
 private:
-    void ReplaceMesh(CObject3D *mesh, bool owned);
-
-    CObject3D *mesh_ = nullptr;
-    bool ownsMesh_ = false;
+    COwnedPtr<CObject3D> mesh_;
 };

@@ -68,7 +68,7 @@ std::unique_ptr<CShape> ReadShape(CWorldBase *world, const CEntity &entity, CMes
         mesh = GeneratePrimitive(world, entity);
     }
     if (mesh)
-        shape->SetMesh(mesh.release());
+        shape->SetMesh(std::move(mesh));
     shape->ReadObjectProperties(entity);
     if (entity.PropertyExists("pos"))
         shape->SetPosition(entity.GetPropertyValueAsVector3("pos"));

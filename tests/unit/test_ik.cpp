@@ -157,12 +157,13 @@ TEST(IKChain, OwnedRootAndEffectorGoWithTheChain)
 {
     CFrameWorld world;
     auto chain = std::make_unique<CIKChain>();
-    auto *root = new CIKJoint(&world, JOINT_AXIS_Z);
-    chain->SetRoot(root);
-    chain->SetEffector(new CNullObject(&world));
+    auto owned = std::make_unique<CIKJoint>(&world, JOINT_AXIS_Z);
+    CIKJoint *root = owned.get();
+    chain->SetRoot(std::move(owned));
+    chain->SetEffector(std::make_unique<CNullObject>(&world));
     EXPECT_EQ(chain->GetRoot(), root);
-    chain->SetRoot(new CIKJoint(&world, JOINT_AXIS_Z)); // replaces and deletes the first root
-    chain.reset();                                      // the sanitizers report a leak or a double delete
+    chain->SetRoot(std::make_unique<CIKJoint>(&world, JOINT_AXIS_Z)); // replaces and deletes the first root
+    chain.reset(); // the sanitizers report a leak or a double delete
 }
 
 TEST(Bone, JointMarkerIsItsOwnedMesh)

@@ -174,8 +174,9 @@ TEST(Object3D, ChildReachedThroughItsParentAdvancesOncePerFrame)
     CNullObject child(&world);
     parent.AddChild(&child);
     int deleted = 0;
-    auto *mesh = new CProbeMesh(&world, &deleted);
-    parent.SetMesh(mesh);
+    auto owned = std::make_unique<CProbeMesh>(&world, &deleted);
+    CProbeMesh *mesh = owned.get();
+    parent.SetMesh(std::move(owned));
     child.AddMotion(LinearMotion(2.0f, {0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(child.PlayMotion(0));
     parent.Update();
@@ -211,8 +212,9 @@ TEST(Object3D, ScriptPropertiesNameTurnScaleAndCull)
                            "shape Plain\n{\n}\n");
     CFrameWorld world;
     CShape shape(&world);
-    auto *mesh = new CProbeMesh(&world);
-    shape.SetMesh(mesh);
+    auto owned = std::make_unique<CProbeMesh>(&world);
+    CProbeMesh *mesh = owned.get();
+    shape.SetMesh(std::move(owned));
     shape.ReadObjectProperties(*list->GetAt(0));
     EXPECT_EQ(shape.GetName(), "BOX");
     ExpectNear(shape.GetRotation(), {0, kHalfPi, kPi});
@@ -256,15 +258,16 @@ TEST(Object3D, MeshOwnership)
     CProbeMesh shared(&world);
     {
         CShape shape(&world);
-        shape.SetMesh(new CProbeMesh(&world, &deleted));
-        shape.SetMesh(new CProbeMesh(&world, &deleted));
+        shape.SetMesh(std::make_unique<CProbeMesh>(&world, &deleted));
+        shape.SetMesh(std::make_unique<CProbeMesh>(&world, &deleted));
         EXPECT_EQ(deleted, 1); // the first owned mesh goes
         shape.SetMeshRef(&shared);
         EXPECT_EQ(deleted, 2);
         EXPECT_FALSE(shape.OwnsMesh());
-        shape.SetMesh(shape.GetMesh() == &shared ? new CProbeMesh(&world, &deleted) : nullptr);
-        shape.SetMesh(shape.GetMesh()); // the same mesh again stays
+        shape.SetMesh(shape.GetMesh() == &shared ? std::make_unique<CProbeMesh>(&world, &deleted) : nullptr);
+        shape.SetMeshRef(shape.GetMesh()); // the same mesh again stays, still owned
         EXPECT_EQ(deleted, 2);
+        EXPECT_TRUE(shape.OwnsMesh());
     }
     EXPECT_EQ(deleted, 3); // the owned one goes with the shape; the linked one stays
 }

@@ -114,7 +114,7 @@ TEST_F(SceneTest, RenderHandsEnabledLightsToTheDeviceAtConsecutiveIndexes)
     scene.EnableLight(0);
     scene.EnableLight(2);
     auto *shape = new CShape(world.get());
-    shape->SetMesh(new CNullObject(world.get()));
+    shape->SetMesh(std::make_unique<CNullObject>(world.get()));
     shape->SetPosition(0, 0, 5);
     shape->Update();
     scene.AddShape(shape);

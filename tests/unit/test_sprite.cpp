@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 using namespace qim::platform;
 
@@ -314,6 +315,24 @@ TEST_F(SpriteTest, TextureChainsLoadNumberedFiles)
     CTexturesChain given(world.World(), names, 2);
     EXPECT_EQ(given.GetTexture(1)->GetName(), "B.BMP");
     EXPECT_EQ(world.World()->GetTexturesManager()->FindByName("FIRE\\FIRE1.BMP"), chain.GetTexture(1));
+}
+
+TEST_F(SpriteTest, SpriteTakesOrLinksItsTextureChain)
+{
+    MessageCapture messages; // the files do not exist
+    const CString names[] = {CString("a.bmp"), CString("b.bmp")};
+    CTexturesChain linked(world.World(), names, 2);
+    {
+        CSprite sprite(world.World());
+        sprite.SetChain(std::make_unique<CTexturesChain>(world.World(), names, 1));
+        EXPECT_EQ(sprite.GetTextureCount(), 1);
+        sprite.SetChainRef(sprite.GetChain()); // the held chain again stays owned
+        EXPECT_TRUE(sprite.OwnsChain());
+        sprite.SetChainRef(&linked); // the owned one goes; the sanitizers report a leak otherwise
+        EXPECT_FALSE(sprite.OwnsChain());
+        EXPECT_EQ(sprite.GetTextureCount(), 2);
+    }
+    EXPECT_EQ(linked.GetTexture(1)->GetName(), "B.BMP"); // the linked chain outlives the sprite
 }
 
 TEST_F(SpriteTest, SpriteAndImageEntries)
