@@ -15,12 +15,4 @@ void CMethodsManager::Remove(CScriptMethod *method)
     methods_.Remove(method);
 }
 
-CScriptMethod *CMethodsManager::FindByName(const CString &name) const
-{
-    CString key(name);
-    key.MakeUpper();
-    for (CScriptMethod *method : methods_)
-        if (method->Name() == key)
-            return method;
-    return nullptr;
-}
+CScriptMethod *CMethodsManager::FindByName(const CString &name) const { return FindNamed(methods_, name); }

@@ -43,9 +43,10 @@ private:
     CString name_ = "_NONAME_";
 };
 
-// The engine's look-up rule: upper-case the key, compare byte for byte, first match wins.
+// The engine's look-up rule: upper-case the key (Windows-1250), compare it byte for byte with the
+// stored name, first match wins. Works on any range of pointers to named items.
 template <class Range>
-auto FindNamed(const Range &items, const char *name)
+auto FindNamed(const Range &items, const CString &name)
 {
     using Ptr = std::remove_cvref_t<decltype(*std::begin(items))>;
     CString key(name);
@@ -54,4 +55,11 @@ auto FindNamed(const Range &items, const char *name)
         if (item && item->GetName() == key.Str())
             return item;
     return Ptr(nullptr);
+}
+
+// The key ends at its first NUL.
+template <class Range>
+auto FindNamed(const Range &items, const char *name)
+{
+    return FindNamed(items, CString(name));
 }

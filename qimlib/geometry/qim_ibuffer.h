@@ -9,27 +9,15 @@
 #include <memory>
 #include <vector>
 
-class CIBuffer : public CWorldElement {
+class CIBuffer : public CPrimitiveBuffer {
 public:
     ~CIBuffer() override;
     CIBuffer &operator=(const CIBuffer &) = delete;
 
     // The copy links the same vertex buffer, or owns a copy of it when this one owns it.
     virtual std::unique_ptr<CIBuffer> Clone() const = 0;
-    virtual void Draw();
-    virtual void DrawAs(uint8_t type);
-    virtual void DrawLineList();
     // Draws the vertex buffer's points, without indices.
-    virtual void DrawPointList();
-    virtual void DrawLineStrip();
-    virtual void DrawTriangleList();
-    virtual void DrawTriangleStrip();
-    virtual void DrawTriangleFan();
-    virtual void SetPrimitiveType(uint8_t type);
-    virtual void SetStart(int32_t start);
-    virtual void SetPrimitiveCount(int32_t count);
-    virtual uint8_t *Lock();
-    virtual void Unlock();
+    void DrawPointList() override;
     // Links a vertex buffer (not owned).
     virtual void SetVertexBuffer(CVBuffer *buffer);
     // Takes ownership of the vertex buffer.
@@ -39,15 +27,9 @@ public:
     bool IsUserPointer() const { return userPointer_ != 0; }
     bool OwnsVertexBuffer() const { return vertexBuffer_.Owns(); }
     virtual qim::platform::CDeviceIndexBuffer *GetDeviceBuffer() const { return nullptr; }
-    int32_t GetIndexCount() const { return indexCount_; }
-    int32_t GetIndexSize() const { return indexSize_; }
+    int32_t GetIndexCount() const { return GetElementCount(); }
+    int32_t GetIndexSize() const { return GetElementSize(); }
     qim::platform::IndexFormat GetIndexFormat() const;
-    uint8_t GetPrimitiveType() const { return range_.type; }
-    int32_t GetStart() const { return range_.start; }
-    int32_t GetPrimitiveCount() const { return range_.count; }
-    int32_t GetTotalPrimitiveCount() const { return range_.total; }
-    bool IsLocked() const { return locked_ != nullptr; }
-    uint8_t *GetLockedData() const { return locked_; }
     // Primitives a draw as `type` gives (points draw the vertex buffer's own).
     int32_t DrawnPrimitiveCount(uint8_t type) const;
 
@@ -62,18 +44,12 @@ protected:
     CIBuffer(CWorldBase *world, int32_t indexCount, bool userPointer);
     CIBuffer(const CIBuffer &other);
 
-    virtual uint8_t *LockStorage() = 0;
-    virtual void UnlockStorage() = 0;
-    size_t StorageSize() const { return size_t(indexCount_) * size_t(indexSize_); }
-    // Draws through the vertex buffer; `count` primitives from the start index.
-    void DrawCapped(uint8_t type);
+    // Draws through the vertex buffer; nothing while either is locked.
+    void DrawCapped(uint8_t type) override;
+    // Draws `primitives` primitives from the start index.
     virtual void DrawIndexed(qim::platform::PrimitiveType type, int32_t primitives) = 0;
 
 private:
-    int32_t indexCount_ = 0;
-    int32_t indexSize_ = 2;
-    PrimitiveRange range_;
-    uint8_t *locked_ = nullptr;
     uint8_t userPointer_ = 0;
     COwnedPtr<CVBuffer> vertexBuffer_;
 };
@@ -84,26 +60,23 @@ public:
     CIBufferStd(const CIBufferStd &other);
     ~CIBufferStd() override;
     std::unique_ptr<CIBuffer> Clone() const override { return std::make_unique<CIBufferStd>(*this); }
-    qim::platform::CDeviceIndexBuffer *GetDeviceBuffer() const override { return buffer_.get(); }
+    qim::platform::CDeviceIndexBuffer *GetDeviceBuffer() const override { return storage_.GetDeviceBuffer(); }
 
 protected:
-    uint8_t *LockStorage() override;
-    void UnlockStorage() override;
+    uint8_t *LockStorage() override { return storage_.Lock(); }
+    void UnlockStorage() override { storage_.Unlock(); }
     void DrawIndexed(qim::platform::PrimitiveType type, int32_t primitives) override;
 
 private:
     void CreateStorage();
 
-    std::unique_ptr<qim::platform::CDeviceIndexBuffer> buffer_;
-    // Without a device the indices are kept in memory (see CVBufferStd).
-    std::vector<uint8_t> memory_;
+    CDeviceStorage<qim::platform::CDeviceIndexBuffer> storage_;
 };
 
 class CIBufferUP : public CIBuffer {
 public:
     CIBufferUP(CWorldBase *world, int32_t indexCount);
     CIBufferUP(const CIBufferUP &other) : CIBuffer(other), memory_(other.memory_) {}
-    ~CIBufferUP() override;
     std::unique_ptr<CIBuffer> Clone() const override { return std::make_unique<CIBufferUP>(*this); }
 
 protected:

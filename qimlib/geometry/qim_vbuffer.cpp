@@ -52,7 +52,7 @@ void StoreVector(uint8_t *p, const CVector3 &v)
 } // namespace
 
 CVBuffer::CVBuffer(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links)
-    : CWorldElement(world), vertexType_(vertexType)
+    : CPrimitiveBuffer(world), vertexType_(vertexType)
 {
     QIM_ASSERT(vertexCount >= 0);
     layout_ = FindVertexLayout(vertexType);
@@ -60,74 +60,37 @@ CVBuffer::CVBuffer(CWorldBase *world, int32_t vertexType, int32_t vertexCount, b
         ReportVertexType(__LINE__);
         return;
     }
-    stride_ = int32_t(layout_->stride);
+    const int32_t stride = int32_t(layout_->stride);
     format_ = layout_->format;
     // A count the device could never hold leaves the buffer unusable, like a refused type.
-    if (vertexCount < 0 || uint64_t(vertexCount) * uint64_t(stride_) > kMaxBufferLength)
+    if (vertexCount < 0 || uint64_t(vertexCount) * uint64_t(stride) > kMaxBufferLength) {
+        SetElements(0, stride);
         return;
-    vertexCount_ = vertexCount;
+    }
+    SetElements(vertexCount, stride);
     usable_ = true;
     if (links)
-        links_ = std::make_unique<std::vector<CObject3D *>>(size_t(vertexCount_), nullptr);
-    range_.Recompute(vertexCount_);
+        CreateLinks();
 }
 
 CVBuffer::CVBuffer(const CVBuffer &other)
-    : CWorldElement(other), vertexCount_(other.vertexCount_), vertexType_(other.vertexType_),
-      stride_(other.stride_), format_(other.format_), layout_(other.layout_), usable_(other.usable_),
-      range_(other.range_)
+    : CPrimitiveBuffer(other), vertexType_(other.vertexType_), format_(other.format_), layout_(other.layout_),
+      usable_(other.usable_)
 {
     if (other.links_)
-        links_ = std::make_unique<std::vector<CObject3D *>>(size_t(vertexCount_), nullptr);
+        CreateLinks();
 }
-
-CVBuffer::~CVBuffer() = default;
-
-void CVBuffer::SetPrimitiveType(uint8_t type) { range_.SetType(type, vertexCount_); }
-
-void CVBuffer::SetStart(int32_t start) { range_.SetStart(start, vertexCount_); }
-
-void CVBuffer::SetPrimitiveCount(int32_t count) { range_.count = count; }
-
-uint8_t *CVBuffer::Lock()
-{
-    QIM_ASSERT(!locked_);
-    if (locked_ || !usable_)
-        return nullptr;
-    locked_ = LockStorage();
-    return locked_;
-}
-
-void CVBuffer::Unlock()
-{
-    QIM_ASSERT(locked_);
-    if (!locked_)
-        return;
-    UnlockStorage();
-    locked_ = nullptr;
-}
-
-void CVBuffer::Draw() { DrawAs(range_.type); }
-
-void CVBuffer::DrawAs(uint8_t type) { DrawPrimitivesAs(*this, type); }
-
-void CVBuffer::DrawLineList() { DrawCapped(PRIMITIVE_LINE_LIST); }
-void CVBuffer::DrawPointList() { DrawCapped(PRIMITIVE_POINT_LIST); }
-void CVBuffer::DrawLineStrip() { DrawCapped(PRIMITIVE_LINE_STRIP); }
-void CVBuffer::DrawTriangleList() { DrawCapped(PRIMITIVE_TRIANGLE_LIST); }
-void CVBuffer::DrawTriangleStrip() { DrawCapped(PRIMITIVE_TRIANGLE_STRIP); }
-void CVBuffer::DrawTriangleFan() { DrawCapped(PRIMITIVE_TRIANGLE_FAN); }
 
 int32_t CVBuffer::DrawnPrimitiveCount(uint8_t type) const
 {
     if (!usable_)
         return 0;
-    return range_.Drawable(type, vertexCount_);
+    return GetRange().Drawable(type, GetVertexCount());
 }
 
 void CVBuffer::DrawCapped(uint8_t type)
 {
-    if (!usable_ || locked_)
+    if (!usable_ || IsLocked())
         return;
     const int32_t count = DrawnPrimitiveCount(type);
     if (count > 0)
@@ -137,28 +100,28 @@ void CVBuffer::DrawCapped(uint8_t type)
 void CVBuffer::CreateLinks()
 {
     if (!links_)
-        links_ = std::make_unique<std::vector<CObject3D *>>(size_t(vertexCount_), nullptr);
+        links_ = std::make_unique<std::vector<CObject3D *>>(size_t(GetVertexCount()), nullptr);
 }
 
 CObject3D *CVBuffer::GetVertexLink(int32_t index) const
 {
-    QIM_ASSERT(links_ && index >= 0 && index < vertexCount_);
-    return links_ && index >= 0 && index < vertexCount_ ? (*links_)[size_t(index)] : nullptr;
+    QIM_ASSERT(links_ && index >= 0 && index < GetVertexCount());
+    return links_ && index >= 0 && index < GetVertexCount() ? (*links_)[size_t(index)] : nullptr;
 }
 
 void CVBuffer::SetVertexLink(int32_t index, CObject3D *joint)
 {
-    QIM_ASSERT(links_ && index >= 0 && index < vertexCount_);
-    if (links_ && index >= 0 && index < vertexCount_)
+    QIM_ASSERT(links_ && index >= 0 && index < GetVertexCount());
+    if (links_ && index >= 0 && index < GetVertexCount())
         (*links_)[size_t(index)] = joint;
 }
 
 uint8_t *CVBuffer::VertexAt(int32_t index) const
 {
-    QIM_ASSERT(locked_ && index >= 0 && index < vertexCount_);
-    if (!locked_ || index < 0 || index >= vertexCount_)
+    QIM_ASSERT(IsLocked() && index >= 0 && index < GetVertexCount());
+    if (!IsLocked() || index < 0 || index >= GetVertexCount())
         return nullptr;
-    return locked_ + size_t(index) * size_t(stride_);
+    return GetLockedData() + size_t(index) * size_t(GetStride());
 }
 
 CVector3 CVBuffer::GetPosition(int32_t index) const
@@ -241,29 +204,25 @@ void CVBuffer::SetNormal(int32_t index, const CVector3 &normal)
         StoreVector(vertex + layout_->normal, normal);
 }
 
+bool CVBuffer::SetAsStream(CDisplayDevice &device) const
+{
+    CDeviceVertexBuffer *stream = GetDeviceBuffer();
+    if (!stream)
+        return false;
+    device.SetStreamSource(0, stream, 0, uint32_t(GetStride()));
+    device.SetFVF(GetFormat());
+    return true;
+}
+
 bool CVBuffer::WriteRecord(CBinaryWriter &out)
 {
     out.WriteU8(IsUserPointer() ? 1 : 0);
     out.WriteI32(vertexType_);
-    out.WriteI32(vertexCount_);
-    out.WriteU8(range_.type);
-    out.WriteI32(range_.start);
-    out.WriteI32(range_.count);
-    const size_t size = StorageSize();
-    if (size == 0)
-        return out.Ok();
-    const bool wasLocked = locked_ != nullptr;
-    const uint8_t *data = wasLocked ? locked_ : Lock();
-    if (!data) {
-        // The record promised the bytes: keep the file readable with zeros.
-        std::vector<uint8_t> zeros(size, 0);
-        out.WriteBytes(zeros.data(), size);
-        return false;
-    }
-    out.WriteBytes(data, size);
-    if (!wasLocked)
-        Unlock();
-    return out.Ok();
+    out.WriteI32(GetVertexCount());
+    out.WriteU8(GetPrimitiveType());
+    out.WriteI32(GetStart());
+    out.WriteI32(GetPrimitiveCount());
+    return WriteStorage(out);
 }
 
 CVBufferStd::CVBufferStd(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links)
@@ -274,83 +233,39 @@ CVBufferStd::CVBufferStd(CWorldBase *world, int32_t vertexType, int32_t vertexCo
 
 CVBufferStd::CVBufferStd(const CVBufferStd &other) : CVBuffer(other)
 {
-    if (!CreateStorage(true))
-        return;
-    // Copy the other's bytes through a lock of each.
-    auto &source = const_cast<CVBufferStd &>(other);
-    const bool sourceLocked = source.IsLocked();
-    const uint8_t *from = sourceLocked ? source.GetLockedData() : source.Lock();
-    uint8_t *to = Lock();
-    if (from && to)
-        std::memcpy(to, from, StorageSize());
-    if (to)
-        Unlock();
-    if (from && !sourceLocked)
-        source.Unlock();
+    CreateStorage(true);
+    CopyStorage(const_cast<CVBufferStd &>(other));
 }
 
-CVBufferStd::~CVBufferStd()
-{
-    // Destroying a locked buffer is a programming error; a release build still lets go of the lock.
-    QIM_ASSERT(!IsLocked());
-    if (IsLocked())
-        Unlock();
-}
+CVBufferStd::~CVBufferStd() { ReleaseLock(); }
 
-bool CVBufferStd::CreateStorage(bool reportFailure)
+void CVBufferStd::CreateStorage(bool reportFailure)
 {
     const size_t size = StorageSize();
     CDisplayDevice *device = GetDisplayDevice();
     if (device && size > 0) {
         const Result result = device->CreateVertexBuffer(uint32_t(size), kUsageWriteOnly, GetFormat(), Pool::Managed,
-                                                         buffer_);
-        if (Succeeded(result) && buffer_)
-            return true;
-        buffer_.reset();
+                                                         storage_.DeviceSlot());
+        if (Succeeded(result) && storage_.GetDeviceBuffer())
+            return;
         if (reportFailure) {
             ReportCreateFailure(result);
             QIM_ASSERT(result != Result::InvalidCall);
         }
     }
-    memory_.assign(size, 0);
-    return true;
-}
-
-uint8_t *CVBufferStd::LockStorage()
-{
-    if (!buffer_)
-        return memory_.empty() ? nullptr : memory_.data();
-    void *data = nullptr;
-    return Succeeded(buffer_->Lock(0, 0, data, 0)) ? static_cast<uint8_t *>(data) : nullptr;
-}
-
-void CVBufferStd::UnlockStorage()
-{
-    if (buffer_)
-        buffer_->Unlock();
+    storage_.KeepInMemory(size);
 }
 
 void CVBufferStd::DrawPrimitives(PrimitiveType type, int32_t primitives)
 {
     CDisplayDevice *device = GetDisplayDevice();
-    if (!device || !buffer_)
-        return;
-    device->SetStreamSource(0, buffer_.get(), 0, uint32_t(GetStride()));
-    device->SetFVF(GetFormat());
-    device->DrawPrimitive(type, uint32_t(GetStart()), uint32_t(primitives));
+    if (device && SetAsStream(*device))
+        device->DrawPrimitive(type, uint32_t(GetStart()), uint32_t(primitives));
 }
 
 CVBufferUP::CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links)
     : CVBuffer(world, vertexType, vertexCount, links), memory_(StorageSize(), 0)
 {
-}
-
-CVBufferUP::~CVBufferUP()
-{
-    // Destroying a locked buffer is a programming error; a release build still lets go of the lock.
-    QIM_ASSERT(!IsLocked());
-    if (IsLocked())
-        Unlock();
 }
 
 void CVBufferUP::DrawPrimitives(PrimitiveType type, int32_t primitives)

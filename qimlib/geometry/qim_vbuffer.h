@@ -3,7 +3,7 @@
 // variant keeps them in a device buffer, the "UP" variant in ordinary memory.
 
 #include "foundation/qim_vector.h"
-#include "frame/qim_world_element.h"
+#include "geometry/qim_primitive_buffer.h"
 #include "geometry/qim_vertex_format.h"
 
 #include <cstdint>
@@ -14,48 +14,22 @@ class CBinaryReader;
 class CBinaryWriter;
 class CObject3D;
 
-class CVBuffer : public CWorldElement {
+class CVBuffer : public CPrimitiveBuffer {
 public:
-    ~CVBuffer() override;
     CVBuffer &operator=(const CVBuffer &) = delete;
 
     virtual std::unique_ptr<CVBuffer> Clone() const = 0;
-    // Draws with the buffer's own primitive type.
-    virtual void Draw();
-    // 1 line list, 2 line strip, 3 triangle fan, 4 triangle list, 5 triangle strip, else points.
-    virtual void DrawAs(uint8_t type);
-    virtual void DrawLineList();
-    virtual void DrawPointList();
-    virtual void DrawLineStrip();
-    virtual void DrawTriangleList();
-    virtual void DrawTriangleStrip();
-    virtual void DrawTriangleFan();
-    // Each recomputes the counts: total from every vertex, drawn from the start vertex.
-    virtual void SetPrimitiveType(uint8_t type);
-    virtual void SetStart(int32_t start);
-    // Overrides the drawn count only.
-    virtual void SetPrimitiveCount(int32_t count);
-    // The vertex bytes, or null when the buffer cannot be used (or is already locked).
-    virtual uint8_t *Lock();
-    virtual void Unlock();
-
     virtual bool IsUserPointer() const = 0;
     // The device buffer of a std buffer drawn by a device; null otherwise.
     virtual qim::platform::CDeviceVertexBuffer *GetDeviceBuffer() const { return nullptr; }
 
     // False after the vertex type was refused: such a buffer is never drawn or read.
     bool IsUsable() const { return usable_; }
-    int32_t GetVertexCount() const { return vertexCount_; }
+    int32_t GetVertexCount() const { return GetElementCount(); }
     int32_t GetVertexType() const { return vertexType_; }
-    int32_t GetStride() const { return stride_; }
+    int32_t GetStride() const { return GetElementSize(); }
     uint32_t GetFormat() const { return format_; }
     const VertexLayout *GetLayout() const { return layout_; }
-    uint8_t GetPrimitiveType() const { return range_.type; }
-    int32_t GetStart() const { return range_.start; }
-    int32_t GetPrimitiveCount() const { return range_.count; }
-    int32_t GetTotalPrimitiveCount() const { return range_.total; }
-    bool IsLocked() const { return locked_ != nullptr; }
-    uint8_t *GetLockedData() const { return locked_; }
     // Primitives a draw as `type` gives: never more than the vertices from the start hold.
     int32_t DrawnPrimitiveCount(uint8_t type) const;
 
@@ -78,6 +52,9 @@ public:
     void SetNormal(int32_t index, const CVector3 &normal);
     void SetScreenPosition(int32_t index, float x, float y, float z, float rhw);
 
+    // Sets the vertices as stream source 0 with their format; false when they are not in a device buffer.
+    bool SetAsStream(qim::platform::CDisplayDevice &device) const;
+
     // Record: flag, type, count, primitive type, start, primitive count, then the vertex bytes.
     bool WriteRecord(CBinaryWriter &out);
 
@@ -86,25 +63,19 @@ protected:
     // Copies the settings; the variant copies the bytes. A source with links gives empty links.
     CVBuffer(const CVBuffer &other);
 
-    virtual uint8_t *LockStorage() = 0;
-    virtual void UnlockStorage() = 0;
     // Draws `primitives` primitives from the start vertex.
     virtual void DrawPrimitives(qim::platform::PrimitiveType type, int32_t primitives) = 0;
-    // Storage bytes the buffer needs; 0 when it is not usable.
-    size_t StorageSize() const { return usable_ ? size_t(vertexCount_) * size_t(stride_) : 0; }
-    void DrawCapped(uint8_t type);
+    // Nothing while locked or unusable.
+    void DrawCapped(uint8_t type) override;
     // The vertex's bytes, or null when the index or the lock does not allow it.
     uint8_t *VertexAt(int32_t index) const;
 
 private:
-    int32_t vertexCount_ = 0;
     int32_t vertexType_ = 0;
-    int32_t stride_ = 0;
     uint32_t format_ = 0;
     const VertexLayout *layout_ = nullptr;
+    // An unusable buffer has no vertices, so no storage to lock.
     bool usable_ = false;
-    PrimitiveRange range_;
-    uint8_t *locked_ = nullptr;
     std::unique_ptr<std::vector<CObject3D *>> links_;
 };
 
@@ -115,34 +86,30 @@ public:
     ~CVBufferStd() override;
     std::unique_ptr<CVBuffer> Clone() const override { return std::make_unique<CVBufferStd>(*this); }
     bool IsUserPointer() const override { return false; }
-    qim::platform::CDeviceVertexBuffer *GetDeviceBuffer() const override { return buffer_.get(); }
+    qim::platform::CDeviceVertexBuffer *GetDeviceBuffer() const override { return storage_.GetDeviceBuffer(); }
 
 protected:
-    uint8_t *LockStorage() override;
-    void UnlockStorage() override;
+    uint8_t *LockStorage() override { return storage_.Lock(); }
+    void UnlockStorage() override { storage_.Unlock(); }
     void DrawPrimitives(qim::platform::PrimitiveType type, int32_t primitives) override;
 
 private:
-    // Without a device the vertices are kept in memory, so that files can be read and written
-    // headless; such a buffer draws nothing.
-    bool CreateStorage(bool reportFailure);
+    void CreateStorage(bool reportFailure);
 
-    std::unique_ptr<qim::platform::CDeviceVertexBuffer> buffer_;
-    std::vector<uint8_t> memory_;
+    CDeviceStorage<qim::platform::CDeviceVertexBuffer> storage_;
 };
 
 class CVBufferUP : public CVBuffer {
 public:
     CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links = false);
     CVBufferUP(const CVBufferUP &other) = default;
-    ~CVBufferUP() override;
     std::unique_ptr<CVBuffer> Clone() const override { return std::make_unique<CVBufferUP>(*this); }
     bool IsUserPointer() const override { return true; }
     // The vertex memory (valid for the buffer's life).
     const uint8_t *GetMemory() const { return memory_.data(); }
 
 protected:
-    uint8_t *LockStorage() override { return memory_.data(); }
+    uint8_t *LockStorage() override { return memory_.empty() ? nullptr : memory_.data(); }
     void UnlockStorage() override {}
     void DrawPrimitives(qim::platform::PrimitiveType type, int32_t primitives) override;
 

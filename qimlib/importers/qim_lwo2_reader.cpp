@@ -4,11 +4,10 @@
 #include "foundation/qim_message.h"
 #include "importers/qim_lwo2_surface.h"
 #include "importers/qim_lwo_chunk.h"
+#include "importers/qim_lwo_chunk_table.h"
 #include "importers/qim_lwo_model.h"
 
 namespace {
-
-constexpr size_t kChunkHeader = 8;
 
 const char *VMapDescription(uint32_t type)
 {
@@ -37,12 +36,6 @@ const char *VMapDescription(uint32_t type)
 
 } // namespace
 
-void CLwo2Reader::Log(const char *text) const
-{
-    if (log_)
-        log_->WriteLine("%s", text);
-}
-
 void CLwo2Reader::SetLayer(CLwoLayer *layer)
 {
     layer_ = layer;
@@ -61,70 +54,17 @@ CLwoLayer &CLwo2Reader::CurrentLayer()
 
 void CLwo2Reader::Read(const uint8_t *data, size_t size)
 {
+    static constexpr LwoChunkHandler<CLwo2Reader> kChunks[] = {
+        {LwoId("TAGS"), &CLwo2Reader::ReadTags},        {LwoId("LAYR"), &CLwo2Reader::ReadLayer},
+        {LwoId("PNTS"), &CLwo2Reader::ReadPoints},      {LwoId("BBOX"), &CLwo2Reader::ReadBoundingBox},
+        {LwoId("VMAP"), &CLwo2Reader::ReadVMap},        {LwoId("POLS"), &CLwo2Reader::ReadPolygons},
+        {LwoId("PTAG"), &CLwo2Reader::ReadPolygonTags}, {LwoId("SURF"), &CLwo2Reader::ReadSurface},
+        {LwoId("CLIP"), &CLwo2Reader::ReadClip},        {LwoId("ENVL"), &CLwo2Reader::ReadEnvelope},
+        {LwoId("TEXT"), nullptr},                       {LwoId("DESC"), nullptr},
+        {LwoId("ICON"), nullptr},                       {LwoId("VMAD"), nullptr},
+    };
     object_.SetFormat(CLwoObject::kLWO2);
-    CLwoChunkReader in(data, size);
-    in.Skip(12);
-    while (in.Has(kChunkHeader)) {
-        const uint32_t id = in.ReadId();
-        const uint32_t chunkSize = in.ReadU4();
-        CLwoChunkScope chunk(in, chunkSize);
-        switch (id) {
-        case LwoId("TAGS"):
-            Log("Chunk TAGS found");
-            ReadTags(in);
-            break;
-        case LwoId("LAYR"):
-            Log("Chunk LAYR found");
-            ReadLayer(in);
-            break;
-        case LwoId("PNTS"):
-            Log("Chunk PNTS found");
-            ReadPoints(in);
-            break;
-        case LwoId("BBOX"):
-            Log("Chunk BBOX found");
-            ReadBoundingBox(in);
-            break;
-        case LwoId("VMAP"):
-            Log("Chunk VMAP found");
-            ReadVMap(in);
-            break;
-        case LwoId("POLS"):
-            Log("Chunk POLS found");
-            ReadPolygons(in);
-            break;
-        case LwoId("PTAG"):
-            Log("Chunk PTAG found");
-            ReadPolygonTags(in);
-            break;
-        case LwoId("SURF"):
-            Log("Chunk SURF found");
-            CurrentLayer().surfaces.push_back(ReadLwo2Surface(in, log_));
-            break;
-        case LwoId("CLIP"):
-            Log("Chunk CLIP found");
-            CurrentLayer().clips.push_back(ReadLwo2Clip(in));
-            break;
-        case LwoId("ENVL"):
-            Log("Chunk ENVL found");
-            CurrentLayer().envelopes.push_back(ReadLwo2Envelope(in));
-            break;
-        case LwoId("TEXT"):
-            Log("Chunk TEXT found");
-            break;
-        case LwoId("DESC"):
-            Log("Chunk DESC found");
-            break;
-        case LwoId("ICON"):
-            Log("Chunk ICON found");
-            break;
-        case LwoId("VMAD"):
-            Log("Chunk VMAD found");
-            break;
-        default:
-            break;
-        }
-    }
+    ReadLwoChunks(data, size, *this, kChunks, log_);
 }
 
 void CLwo2Reader::ReadTags(CLwoChunkReader &in)
@@ -280,6 +220,24 @@ void CLwo2Reader::ReadPolygons(CLwoChunkReader &in)
         log_->WriteLine("Polygons BONE no = %d", bone);
         log_->Unindent(1);
     }
+}
+
+void CLwo2Reader::ReadSurface(CLwoChunkReader &in)
+{
+    CLwoLayer &layer = CurrentLayer();
+    layer.surfaces.push_back(ReadLwo2Surface(in, log_));
+}
+
+void CLwo2Reader::ReadClip(CLwoChunkReader &in)
+{
+    CLwoLayer &layer = CurrentLayer();
+    layer.clips.push_back(ReadLwo2Clip(in));
+}
+
+void CLwo2Reader::ReadEnvelope(CLwoChunkReader &in)
+{
+    CLwoLayer &layer = CurrentLayer();
+    layer.envelopes.push_back(ReadLwo2Envelope(in));
 }
 
 void CLwo2Reader::ReadPolygonTags(CLwoChunkReader &in)

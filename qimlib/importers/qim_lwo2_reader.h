@@ -24,7 +24,6 @@ private:
     // The layer chunks go to; a file whose geometry comes before any TAGS chunk gets one default layer.
     CLwoLayer &CurrentLayer();
     void SetLayer(CLwoLayer *layer);
-    void Log(const char *text) const;
 
     void ReadTags(CLwoChunkReader &in);
     void ReadLayer(CLwoChunkReader &in);
@@ -34,6 +33,9 @@ private:
     void ReadPolygons(CLwoChunkReader &in);
     void ReadFaces(CLwoChunkReader &in, int &count);
     void ReadPolygonTags(CLwoChunkReader &in);
+    void ReadSurface(CLwoChunkReader &in);
+    void ReadClip(CLwoChunkReader &in);
+    void ReadEnvelope(CLwoChunkReader &in);
 
     CLwoObject &object_;
     CLog *log_;

@@ -1,12 +1,11 @@
 #include "importers/qim_lwob_reader.h"
 
-#include "foundation/qim_log.h"
 #include "importers/qim_lwo_chunk.h"
+#include "importers/qim_lwo_chunk_table.h"
 #include "importers/qim_lwo_model.h"
 
 namespace {
 
-constexpr size_t kChunkHeader = 8;
 constexpr size_t kSubChunkHeader = 6;
 // Detail polygons may carry their own; deeper nesting than this is taken as a damaged chunk.
 constexpr int kMaxDetailDepth = 8;
@@ -46,48 +45,16 @@ uint16_t AxisFromFlags(uint16_t flags)
 
 } // namespace
 
-void CLwobReader::Log(const char *text) const
-{
-    if (log_)
-        log_->WriteLine("%s", text);
-}
-
 void CLwobReader::Read(const uint8_t *data, size_t size)
 {
+    static constexpr LwoChunkHandler<CLwobReader> kChunks[] = {
+        {LwoId("PNTS"), &CLwobReader::ReadPoints}, {LwoId("POLS"), &CLwobReader::ReadPolygons},
+        {LwoId("SURF"), &CLwobReader::ReadSurface}, {LwoId("SRFS"), nullptr},
+        {LwoId("CRVS"), nullptr},                   {LwoId("PCHS"), nullptr},
+    };
     layer_ = object_.AddLayer();
     object_.SetFormat(CLwoObject::kLWOB);
-    CLwoChunkReader in(data, size);
-    in.Skip(12);
-    while (in.Has(kChunkHeader)) {
-        const uint32_t id = in.ReadId();
-        const uint32_t chunkSize = in.ReadU4();
-        CLwoChunkScope chunk(in, chunkSize);
-        switch (id) {
-        case LwoId("PNTS"):
-            Log("Chunk PNTS found");
-            ReadPoints(in);
-            break;
-        case LwoId("POLS"):
-            Log("Chunk POLS found");
-            ReadPolygons(in);
-            break;
-        case LwoId("SURF"):
-            Log("Chunk SURF found");
-            layer_->surfaces.push_back(ReadSurface(in));
-            break;
-        case LwoId("SRFS"):
-            Log("Chunk SRFS found");
-            break;
-        case LwoId("CRVS"):
-            Log("Chunk CRVS found");
-            break;
-        case LwoId("PCHS"):
-            Log("Chunk PCHS found");
-            break;
-        default:
-            break;
-        }
-    }
+    ReadLwoChunks(data, size, *this, kChunks, log_);
 }
 
 void CLwobReader::ReadPoints(CLwoChunkReader &in)
@@ -147,7 +114,7 @@ void CLwobReader::ReadPolygons(CLwoChunkReader &in)
     in.SkipToLimit();
 }
 
-std::unique_ptr<CLwoSurface> CLwobReader::ReadSurface(CLwoChunkReader &in) const
+void CLwobReader::ReadSurface(CLwoChunkReader &in)
 {
     auto surface = std::make_unique<CLwoSurface>();
     surface->name = in.ReadString();
@@ -245,5 +212,5 @@ std::unique_ptr<CLwoSurface> CLwobReader::ReadSurface(CLwoChunkReader &in) const
         }
     }
     in.SkipToLimit();
-    return surface;
+    layer_->surfaces.push_back(std::move(surface));
 }

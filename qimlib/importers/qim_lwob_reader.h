@@ -10,7 +10,6 @@ class CLwoChunkReader;
 class CLwoLayer;
 class CLwoObject;
 class CLwoPolygon;
-class CLwoSurface;
 
 class CLwobReader {
 public:
@@ -22,13 +21,12 @@ public:
     void Read(const uint8_t *data, size_t size);
 
 private:
-    void Log(const char *text) const;
     void ReadPoints(CLwoChunkReader &in);
     void ReadPolygons(CLwoChunkReader &in);
     // One polygon and its detail polygons. False when the chunk ends inside it; `polygon` stays
     // empty when it names a point the file lacks.
     bool ReadPolygon(CLwoChunkReader &in, std::unique_ptr<CLwoPolygon> &polygon, int depth);
-    std::unique_ptr<CLwoSurface> ReadSurface(CLwoChunkReader &in) const;
+    void ReadSurface(CLwoChunkReader &in);
 
     CLwoObject &object_;
     CLog *log_;

@@ -66,15 +66,7 @@ CSoundBase *GetSound(int index)
     return index >= 0 && index < GetSoundsCount() ? list.sounds[size_t(index)] : nullptr;
 }
 
-CSoundBase *FindSound(const CString &name)
-{
-    CString key(name);
-    key.MakeUpper();
-    for (CSoundBase *sound : List().sounds)
-        if (sound->Name() == key)
-            return sound;
-    return nullptr;
-}
+CSoundBase *FindSound(const CString &name) { return FindNamed(List().sounds, name); }
 
 const std::vector<CEvent *> &GetSoundEvents() { return List().events; }
 const std::vector<CEvent *> &GetSoundStartEvents() { return List().starts; }

@@ -66,14 +66,10 @@ void CSpriteBase::SelectEvent(const CString &name)
 
 void CSpriteBase::StartEvent(const CString &name)
 {
-    CString key(name);
-    key.MakeUpper();
-    for (CSpriteEvent *event : events_)
-        if (event->Name() == key) {
-            currentEvent_ = event;
-            event->Start();
-            return;
-        }
+    if (CSpriteEvent *event = FindNamed(events_, name)) {
+        currentEvent_ = event;
+        event->Start();
+    }
 }
 
 qim::platform::Rect CSpriteBase::GetRect() const

@@ -65,17 +65,6 @@ public:
 
 CCommandSet g_commandSet;
 
-template <class T>
-T *FindByName(const std::vector<T *> &items, const CString &name)
-{
-    CString key(name);
-    key.MakeUpper();
-    for (T *item : items)
-        if (CString(item->GetName()) == key)
-            return item;
-    return nullptr;
-}
-
 } // namespace
 
 CApplication::CApplication()
@@ -139,7 +128,7 @@ void SetActive(bool active) { GetApplication().active = active ? 1 : 0; }
 CAppScene *RequestScene(const CString &name)
 {
     CApplication &app = GetApplication();
-    app.pendingScene = FindByName(app.scenes, name);
+    app.pendingScene = FindNamed(app.scenes, name);
     return app.pendingScene;
 }
 
@@ -204,7 +193,7 @@ void UnregisterEpisode(CEpisode *episode)
         app.currentEpisode = nullptr;
 }
 
-CEpisode *FindEpisode(const CString &name) { return FindByName(GetApplication().episodes, name); }
+CEpisode *FindEpisode(const CString &name) { return FindNamed(GetApplication().episodes, name); }
 
 void RegisterScene(CAppScene *scene)
 {
@@ -229,4 +218,4 @@ void UnregisterScene(CAppScene *scene)
         app.pendingScene = nullptr;
 }
 
-CAppScene *FindScene(const CString &name) { return FindByName(GetApplication().scenes, name); }
+CAppScene *FindScene(const CString &name) { return FindNamed(GetApplication().scenes, name); }

@@ -147,3 +147,13 @@ TEST(Named, NamesAreUpperCaseAndFoundFirstRegisteredFirst)
     plain.SetName("scene one");
     EXPECT_EQ(plain.GetName(), "SCENE ONE");
 }
+
+TEST(Named, KeysFoldWindows1250LettersAsStoredNamesDo)
+{
+    // Nulls in the range are passed over.
+    Item city("\xB3\xF3" "d\x9F"); // stored as "\xA3\xD3" "D\x8F"
+    const std::vector<Item *> cities{nullptr, &city};
+    EXPECT_EQ(FindNamed(cities, CString("\xB3\xF3" "d\x9F")), &city);
+    EXPECT_EQ(FindNamed(cities, CString("\xA3\xD3" "D\x8F")), &city);
+    EXPECT_EQ(FindNamed(cities, CString("lodz")), nullptr);
+}

@@ -694,6 +694,26 @@ TEST(Lwo2, ChunksReadTheirOwnBytesOnly)
     EXPECT_EQ(m.Layer().polygons.size(), 1u);
 }
 
+TEST(Lwo2, ChunksReadForNothingAreLoggedAndSkipped)
+{
+    // Known chunks with nothing to read, between geometry chunks; an unknown chunk is not logged.
+    CLwoWriter w;
+    Tags(w, {"S"});
+    for (const char *tag : {"TEXT", "DESC", "ICON", "VMAD", "XXXX"}) {
+        w.BeginChunk(IdOf(tag));
+        w.String("PNTS");
+        w.Vector({9, 9, 9});
+        w.End();
+    }
+    Triangle(w);
+    const Loaded m = Load(w.GetBytes());
+    for (const char *tag : {"TEXT", "DESC", "ICON", "VMAD"})
+        EXPECT_TRUE(HasLine(m.log, std::string("Chunk ") + tag + " found")) << tag;
+    EXPECT_EQ(m.log.find("XXXX"), std::string::npos);
+    EXPECT_EQ(m.Layer().points.size(), 3u);
+    EXPECT_EQ(m.Layer().polygons.size(), 1u);
+}
+
 TEST(Lwo2, OversizedAndTruncatedChunksStopAtTheFileEnd)
 {
     CLwoWriter w;

@@ -97,6 +97,21 @@ TEST(Lwob, PolygonCutOffByTheChunkEndIsDropped)
     EXPECT_EQ(m.Layer().polygons.size(), 1u);
 }
 
+TEST(Lwob, CurveAndPatchChunksAreLoggedAndSkipped)
+{
+    CLwoWriter w(LwoId("LWOB"));
+    for (uint32_t id : {LwoId("CRVS"), LwoId("PCHS")}) {
+        w.BeginChunk(id);
+        Polygon(w, {0, 1, 2}, 1);
+        w.End();
+    }
+    Points(w, 3);
+    const Loaded m = Load(w.GetBytes());
+    EXPECT_NE(m.log.find("Chunk CRVS found\nChunk PCHS found\nChunk PNTS found\n"), std::string::npos);
+    EXPECT_EQ(m.Layer().points.size(), 3u);
+    EXPECT_TRUE(m.Layer().polygons.empty());
+}
+
 TEST(Lwob, SurfaceValues)
 {
     CLwoWriter w(LwoId("LWOB"));
