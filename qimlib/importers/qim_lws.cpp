@@ -42,20 +42,26 @@ int IsLWS(const CString &path, CLog *log)
     return version;
 }
 
+bool IsReadableLwsVersion(int version) { return version >= 1 && version <= 5; }
+
 void ReadLwsStream(CLwsScene &scene, std::FILE *file, int version, CLog *log)
 {
     CLwsReader reader(file, log);
     if (version == 1)
         reader.ReadLws1(scene);
+    else if (version == 2)
+        reader.ReadLws2(scene);
     else if (version == 3)
         reader.ReadLws3(scene);
+    else if (version == 4 || version == 5)
+        reader.ReadLws5(scene, version);
 }
 
 std::unique_ptr<CLwsScene> ReadLwsScene(const CString &path, const CString &name, CLog *log)
 {
     auto scene = std::make_unique<CLwsScene>(path);
     const int version = IsLWS(path, nullptr);
-    if (version == 1 || version == 3) {
+    if (IsReadableLwsVersion(version)) {
         if (qim::platform::FilePtr file = qim::platform::OpenFile(path.Str(), "rb"))
             ReadLwsStream(*scene, file.get(), version, log);
     } else if (version == -1) {

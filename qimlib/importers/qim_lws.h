@@ -16,10 +16,13 @@ int IsLWS(const CString &path, CLog *log);
 int LwsVersionOf(std::FILE *file);
 
 // The reading stage of loading a scene: a new model of the file at `path` (already resolved).
-// Versions other than 1 and 3, unreadable files and files of another kind are shown to the user
+// Versions other than 1 to 5, unreadable files and files of another kind are shown to the user
 // and give an empty model. `name` is the file name as the script wrote it, for the message.
 // With a log the model is dumped into it after reading.
 std::unique_ptr<CLwsScene> ReadLwsScene(const CString &path, const CString &name, CLog *log);
 
-// Runs the reader of `version` (1 or 3) over an open stream; other versions read nothing.
+// Versions 1 to 5.
+bool IsReadableLwsVersion(int version);
+
+// Runs the reader of `version` (1 to 5) over an open stream; other versions read nothing.
 void ReadLwsStream(CLwsScene &scene, std::FILE *file, int version, CLog *log);

@@ -26,6 +26,7 @@ public:
     int32_t parentIndex = -1;
     uint32_t parentType = kParentNone;
     int32_t itemNumber = -1;
+    uint32_t itemId = 0; // the id the file gave the item (versions 4 and 5), 0 when none
 
 protected:
     // Name, parent and motion.

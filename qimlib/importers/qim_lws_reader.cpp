@@ -5,6 +5,7 @@
 #include "foundation/qim_string.h"
 #include "importers/qim_lws_scene.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,43 +13,62 @@
 
 namespace {
 
-const char kSeparators[] = " \t\n";
-const char kPathSeparators[] = "\t\n";
+const char *const kSeparators = CLwsLineTokens::kSeparators;
+const char *const kPathSeparators = CLwsLineTokens::kRestOfLine;
 constexpr int kLws1Channels = 9;
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
 } // namespace
 
-// Cuts a line into tokens the way strtok does: each call names its own separators, so a path may
-// be taken as "the rest of the line" after the keyword.
-class CLwsLineTokens {
-public:
-    explicit CLwsLineTokens(const char *line) : text_(line) {}
-
-    std::string Next(const char *separators = kSeparators)
-    {
-        const size_t start = text_.find_first_not_of(separators, position_);
-        if (start == std::string::npos) {
-            position_ = text_.size();
-            return {};
-        }
-        const size_t end = text_.find_first_of(separators, start);
-        position_ = end == std::string::npos ? text_.size() : end + 1;
-        return text_.substr(start, end == std::string::npos ? std::string::npos : end - start);
+std::string CLwsLineTokens::Next(const char *separators)
+{
+    const size_t start = text_.find_first_not_of(separators, position_);
+    if (start == std::string::npos) {
+        position_ = text_.size();
+        return {};
     }
+    const size_t end = text_.find_first_of(separators, start);
+    position_ = end == std::string::npos ? text_.size() : end + 1;
+    return text_.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
 
-private:
-    std::string text_;
-    size_t position_ = 0;
-};
-
-namespace {
-
-std::string Upper(const std::string &text)
+std::string LwsUpper(const std::string &text)
 {
     CString upper(text);
     upper.MakeUpper();
     return upper.Str();
 }
+
+int LwsBraceBalance(const char *line)
+{
+    int balance = 0;
+    bool quoted = false;
+    for (const char *c = line; *c; ++c) {
+        if (*c == '"')
+            quoted = !quoted;
+        else if (!quoted && *c == '{')
+            ++balance;
+        else if (!quoted && *c == '}')
+            --balance;
+    }
+    return balance;
+}
+
+bool LwsItemId(const std::string &token, uint32_t &id)
+{
+    if (token.empty() || token.size() > 8)
+        return false;
+    uint32_t value = 0;
+    for (char c : token) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 16 + static_cast<uint32_t>(HexDigitValue(c));
+    }
+    id = value;
+    return true;
+}
+
+namespace {
 
 CVector3 ReadVector(CLwsLineTokens &tokens)
 {
@@ -76,14 +96,20 @@ int32_t LwsToInt(const std::string &token)
 
 bool CLwsReader::ReadLine()
 {
+    if (held_) {
+        held_ = false;
+        return lastRead_;
+    }
     line_[0] = '\0';
     if (!file_ || !std::fgets(line_, sizeof line_, file_)) {
         line_[0] = '\0';
+        lastRead_ = false;
         return false;
     }
     size_t length = std::strlen(line_);
     while (length > 0 && (line_[length - 1] == '\r' || line_[length - 1] == '\n'))
         line_[--length] = '\0';
+    lastRead_ = true;
     return true;
 }
 
@@ -97,6 +123,9 @@ void CLwsReader::StartItems()
     bone_ = nullptr;
     null_ = nullptr;
     morph_ = nullptr;
+    lastMotion_ = nullptr;
+    lightAwaitsMotion_ = false;
+    parentIds_.clear();
 }
 
 template <class Item>
@@ -151,9 +180,20 @@ bool CLwsReader::ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, 
     return false;
 }
 
-void CLwsReader::ReadLws1(CLwsScene &scene)
+void CLwsReader::ReadLws1(CLwsScene &scene) { ReadLwsClassic(scene, 1); }
+void CLwsReader::ReadLws2(CLwsScene &scene) { ReadLwsClassic(scene, 2); }
+
+void CLwsReader::GiveMotion(CLwsItem *item, std::unique_ptr<CLwsMotion> motion)
 {
-    scene.format = 1;
+    lastMotion_ = item ? motion.get() : nullptr;
+    if (item)
+        item->motion = std::move(motion);
+}
+
+void CLwsReader::ReadLwsClassic(CLwsScene &scene, int version)
+{
+    const bool v2 = version == 2;
+    scene.format = static_cast<uint8_t>(version);
     StartItems();
     bool objectSection = false;
     while (ReadLine()) {
@@ -161,46 +201,106 @@ void CLwsReader::ReadLws1(CLwsScene &scene)
         const std::string first = tokens.Next();
         if (first.empty())
             continue;
-        const std::string keyword = Upper(first);
+        const std::string keyword = LwsUpper(first);
         if (ReadFrameKeyword(scene, keyword, tokens))
             continue;
         if (keyword == "CAMERAMOTION") {
-            AddItem(scene.cameras, kCamera, camera_)->motion = ReadLws1Motion();
+            GiveMotion(AddItem(scene.cameras, kCamera, camera_), ReadLws1Motion(version, scene.framesPerSecond));
         } else if (keyword == "ZOOMFACTOR") {
             if (camera_)
                 camera_->zoomFactor = LwsToFloat(tokens.Next());
         } else if (keyword == "LIGHTMOTION") {
-            AddItem(scene.lights, kLight, light_)->motion = ReadLws1Motion();
+            // A light that "AddLight" made takes the motion that follows it; otherwise, as in
+            // version 1, the motion makes its light.
+            CLwsLight *light = v2 && lightAwaitsMotion_ ? light_ : AddItem(scene.lights, kLight, light_);
+            lightAwaitsMotion_ = false;
+            GiveMotion(light, ReadLws1Motion(version, scene.framesPerSecond));
         } else if (keyword == "LOADOBJECT") {
             objectSection = true;
             AddItem(scene.meshes, kMesh, mesh_)->filePath = tokens.Next(kPathSeparators);
         } else if (keyword == "ADDNULLOBJECT") {
             objectSection = true;
-            AddItem(scene.nulls, kNull, null_);
+            CLwsNull *null = AddItem(scene.nulls, kNull, null_);
+            if (v2)
+                null->name = tokens.Next(kPathSeparators);
         } else if (keyword == "OBJECTMOTION") {
             if (!objectSection)
                 continue;
-            auto motion = ReadLws1Motion();
-            CLwsItem *target = lastKind_ == kNull ? static_cast<CLwsItem *>(null_) : mesh_;
-            if (target)
-                target->motion = std::move(motion);
+            auto motion = ReadLws1Motion(version, scene.framesPerSecond);
+            GiveMotion(lastKind_ == kNull ? static_cast<CLwsItem *>(null_) : mesh_, std::move(motion));
         } else if (keyword == "PARENTOBJECT") {
-            if (objectSection && mesh_)
-                mesh_->parentIndex = static_cast<int32_t>(static_cast<int64_t>(LwsToInt(tokens.Next())) - 1);
+            // Version 2 parents the object the line belongs to; version 1 always the last mesh.
+            CLwsItem *child = v2 && lastKind_ == kNull ? static_cast<CLwsItem *>(null_) : mesh_;
+            if (objectSection && child)
+                child->parentIndex = static_cast<int32_t>(static_cast<int64_t>(LwsToInt(tokens.Next())) - 1);
         } else if (keyword == "TARGETOBJECT") {
             if (lastKind_ == kCamera && camera_)
                 camera_->targetIndex = LwsToInt(tokens.Next());
+        } else if (v2) {
+            ReadLws2Keyword(scene, keyword, tokens);
         }
     }
 }
 
-std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion()
+void CLwsReader::ReadLws2Keyword(CLwsScene &scene, const std::string &keyword, CLwsLineTokens &tokens)
 {
+    // Colours are written 0 to 255.
+    constexpr float kColourScale = 1.0f / 255.0f;
+    if (keyword == "ADDLIGHT") {
+        AddItem(scene.lights, kLight, light_);
+        lightAwaitsMotion_ = true;
+    } else if (keyword == "LIGHTNAME") {
+        if (light_)
+            light_->name = tokens.Next(kPathSeparators);
+    } else if (keyword == "LIGHTCOLOR") {
+        if (light_) {
+            const CVector3 color = ReadVector(tokens);
+            light_->red = color.x * kColourScale;
+            light_->green = color.y * kColourScale;
+            light_->blue = color.z * kColourScale;
+        }
+    } else if (keyword == "LGTINTENSITY" || keyword == "LIGHTINTENSITY") {
+        if (light_)
+            light_->intensity = LwsToFloat(tokens.Next());
+    } else if (keyword == "LIGHTTYPE") {
+        if (light_)
+            light_->type = LwsToInt(tokens.Next());
+    } else if (keyword == "AMBIENTCOLOR") {
+        const CVector3 color = ReadVector(tokens);
+        scene.ambientRed = color.x * kColourScale;
+        scene.ambientGreen = color.y * kColourScale;
+        scene.ambientBlue = color.z * kColourScale;
+    } else if (keyword == "AMBINTENSITY" || keyword == "AMBIENTINTENSITY") {
+        scene.ambientIntensity = LwsToFloat(tokens.Next());
+    } else if (keyword == "ENDBEHAVIOR" || keyword == "POSTBEHAVIOR" || keyword == "PREBEHAVIOR") {
+        // One behaviour for every channel of the motion just read.
+        if (!lastMotion_)
+            return;
+        const auto behaviour = static_cast<uint8_t>(LwsToInt(tokens.Next()));
+        for (int c = 0; c < lastMotion_->GetChannelsCount(); ++c) {
+            if (keyword == "PREBEHAVIOR")
+                lastMotion_->GetChannel(c)->preBehaviour = behaviour;
+            else
+                lastMotion_->GetChannel(c)->postBehaviour = behaviour;
+        }
+    }
+}
+
+std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion(int version, float framesPerSecond)
+{
+    const bool v2 = version == 2;
     // The file's channel count is not used: version 1 motions always have nine channels.
     ReadLine();
     auto motion = std::make_unique<CLwsMotion>();
-    for (int i = 0; i < kLws1Channels; ++i)
-        motion->AddChannel(std::make_unique<CLwsChannel>());
+    for (int i = 0; i < kLws1Channels; ++i) {
+        auto channel = std::make_unique<CLwsChannel>();
+        if (v2) {
+            // Before the first key the curve holds it; after the last, "EndBehavior" decides.
+            channel->preBehaviour = 1;
+            channel->postBehaviour = 1;
+        }
+        motion->AddChannel(std::move(channel));
+    }
     ReadLine();
     const int32_t keys = LwsToInt(CLwsLineTokens(line_).Next());
     // The fourth and fifth values (heading and pitch in the file) change places.
@@ -218,15 +318,25 @@ std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion()
         for (std::string t = secondLine.Next(); !t.empty(); t = secondLine.Next())
             run.push_back(t);
         run.resize(14);
-        const float time = static_cast<float>(LwsToInt(run[9]));
+        float time = static_cast<float>(LwsToInt(run[9]));
+        uint8_t spanType = 0;
+        if (v2) {
+            // Version 2 counts frames and degrees; the engine plays seconds and radians.
+            if (framesPerSecond > 0)
+                time /= framesPerSecond;
+            if (LwsToInt(run[10]) != 0)
+                spanType = 3; // linear
+        }
         const float tension = LwsToFloat(run[11]);
         const float continuity = LwsToFloat(run[12]);
         const float bias = LwsToFloat(run[13]);
         for (int c = 0; c < kLws1Channels; ++c) {
             auto key = std::make_unique<CLwsKey>();
             key->value = LwsToFloat(run[static_cast<size_t>(kValueOfChannel[c])]);
+            if (v2 && c >= 3 && c <= 5)
+                key->value *= kDegreesToRadians;
             key->time = time;
-            key->spanType = 0;
+            key->spanType = spanType;
             key->SetParameter(0, tension);
             key->SetParameter(1, continuity);
             key->SetParameter(2, bias);
@@ -245,7 +355,7 @@ void CLwsReader::ReadLws3(CLwsScene &scene)
         const std::string first = tokens.Next();
         if (first.empty())
             continue;
-        const std::string keyword = Upper(first);
+        const std::string keyword = LwsUpper(first);
         if (ReadFrameKeyword(scene, keyword, tokens))
             continue;
         if (keyword == "AMBIENTCOLOR") {
@@ -294,7 +404,7 @@ void CLwsReader::ReadLws3(CLwsScene &scene)
             if (!camera_)
                 continue;
             const std::string value = tokens.Next();
-            if (Upper(value) == "(ENVELOPE)") {
+            if (LwsUpper(value) == "(ENVELOPE)") {
                 // The envelope block that follows is not read: its lines pass as unknown ones.
                 camera_->zoomMotion = std::make_unique<CLwsMotion>();
                 camera_->zoomMotion->AddChannel(std::make_unique<CLwsChannel>());
@@ -340,7 +450,7 @@ void CLwsReader::ReadLws3(CLwsScene &scene)
             mesh_->morph = std::make_unique<CLwsMorph>();
             morph_ = mesh_->morph.get();
             const std::string value = tokens.Next();
-            if (Upper(value) == "(ENVELOPE)")
+            if (LwsUpper(value) == "(ENVELOPE)")
                 morph_->channel = std::make_unique<CLwsChannel>();
             else
                 morph_->amount = LwsToFloat(value);

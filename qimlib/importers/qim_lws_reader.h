@@ -1,16 +1,16 @@
 #pragma once
-// CLwsReader: reads the text of a LightWave scene file (versions 1 and 3) into a CLwsScene.
+// CLwsReader: reads the text of a LightWave scene file (versions 1 to 5) into a CLwsScene.
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CLog;
 class CLwsBone;
 class CLwsCamera;
-class CLwsLineTokens;
 class CLwsChannel;
 class CLwsItem;
 class CLwsLight;
@@ -19,6 +19,21 @@ class CLwsMorph;
 class CLwsMotion;
 class CLwsNull;
 class CLwsScene;
+
+// Cuts a line into tokens the way strtok does: each call names its own separators, so a path may
+// be taken as "the rest of the line" after the keyword.
+class CLwsLineTokens {
+public:
+    static constexpr const char *kSeparators = " \t\n";
+    static constexpr const char *kRestOfLine = "\t\n";
+
+    explicit CLwsLineTokens(const char *line) : text_(line) {}
+    std::string Next(const char *separators = kSeparators);
+
+private:
+    std::string text_;
+    size_t position_ = 0;
+};
 
 class CLwsReader {
 public:
@@ -29,11 +44,17 @@ public:
     CLwsReader &operator=(const CLwsReader &) = delete;
 
     void ReadLws1(CLwsScene &scene);
+    // The version 1 layout as LightWave 5 wrote it: degrees, frames, linear keys, end behaviours.
+    void ReadLws2(CLwsScene &scene);
     void ReadLws3(CLwsScene &scene);
+    // Versions 4 and 5: items carry ids, motions are envelope blocks, unknown blocks are skipped.
+    void ReadLws5(CLwsScene &scene, int version);
 
     // Reads the next line into the line buffer (at most 1023 bytes, trailing CR and LF removed).
     // False when the file has nothing more to give.
     bool ReadLine();
+    // The next ReadLine gives the current line again.
+    void UnreadLine() { held_ = true; }
     const char *GetLine() const { return line_; }
 
 private:
@@ -47,7 +68,18 @@ private:
     CLwsItem *LastItem() const;
     bool ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, CLwsLineTokens &tokens) const;
 
-    std::unique_ptr<CLwsMotion> ReadLws1Motion();
+    void ReadLwsClassic(CLwsScene &scene, int version);
+    void ReadLws2Keyword(CLwsScene &scene, const std::string &keyword, CLwsLineTokens &tokens);
+    std::unique_ptr<CLwsMotion> ReadLws1Motion(int version, float framesPerSecond);
+    // Gives the motion to the item (when there is one) and remembers it for the behaviour lines.
+    void GiveMotion(CLwsItem *item, std::unique_ptr<CLwsMotion> motion);
+    std::unique_ptr<CLwsMotion> ReadLws5Motion();
+    // Reads the "{ Envelope ... }" block that follows, by its braces; false when none follows.
+    bool ReadLws5Envelope(CLwsChannel &channel);
+    // Passes over the lines of the block the current line opens, up to its closing brace.
+    void SkipBlock(int depth);
+    // Turns the item ids that "ParentItem" named into parent references once every item is known.
+    void ResolveParentIds(CLwsScene &scene);
     std::unique_ptr<CLwsMotion> ReadLws3Motion();
     void ReadLws3Envelope(CLwsChannel &channel);
     void ReadParentItem(const std::string &identifier);
@@ -55,6 +87,8 @@ private:
     std::FILE *file_;
     CLog *log_;
     char line_[1024] = {};
+    bool held_ = false;
+    bool lastRead_ = false;
 
     int32_t counter_ = 0;
     Kind lastKind_ = kNone;
@@ -64,9 +98,17 @@ private:
     CLwsBone *bone_ = nullptr;
     CLwsNull *null_ = nullptr;
     CLwsMorph *morph_ = nullptr;
+    CLwsMotion *lastMotion_ = nullptr; // version 2: the motion the behaviour lines apply to
+    bool lightAwaitsMotion_ = false;   // version 2: "AddLight" made a light for the next motion
+    std::vector<std::pair<CLwsItem *, uint32_t>> parentIds_; // versions 4 and 5
 };
 
 // Text-to-number conversions of the scene readers: a missing or non-numeric token reads as 0;
 // integers beyond the 32-bit range are held at its ends.
 float LwsToFloat(const std::string &token);
 int32_t LwsToInt(const std::string &token);
+std::string LwsUpper(const std::string &text);
+// Sum of the opening and closing braces of a line (outside quoted text): +1 each "{", -1 each "}".
+int LwsBraceBalance(const char *line);
+// An item id of versions 4 and 5: one to eight hexadecimal digits; false for anything else.
+bool LwsItemId(const std::string &token, uint32_t &id);

@@ -23,7 +23,7 @@ void DumpItems(CLog *log, const char *section, const char *countLabel, const cha
 void CLwsScene::Dump(CLog *log) const
 {
     log->WriteSection("Global");
-    if (format >= 1 && format <= 3)
+    if (format >= 1 && format <= 5)
         log->WriteLine("Format = LWS %d", format);
     log->WriteLine("Ambient color red component = %f", static_cast<double>(ambientRed));
     log->WriteLine("Ambient color green component = %f", static_cast<double>(ambientGreen));

@@ -24,7 +24,7 @@ public:
     std::vector<std::unique_ptr<CLwsCamera>> cameras;
     std::vector<std::unique_ptr<CLwsLight>> lights;
     std::vector<std::unique_ptr<CLwsNull>> nulls;
-    uint8_t format = 0; // 1 or 3, set by the reader that ran
+    uint8_t format = 0; // the version whose reader ran (1 to 5)
     float firstFrame = 0, lastFrame = 0, frameStep = 0;
     float previewFirstFrame = 0, previewLastFrame = 0, previewFrameStep = 0;
     float framesPerSecond = 0;

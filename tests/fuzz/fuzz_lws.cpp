@@ -1,5 +1,5 @@
-// Feeds text to the LightWave scene readers: the first byte picks version 1 or 3, the rest is the
-// file. The model is dumped into a log that goes nowhere, then built into a 3D scene (without a
+// Feeds text to the LightWave scene readers: the first byte picks the version (its value modulo 5,
+// 0 meaning 5, so bytes 1 to 5 name themselves), the rest is the file. The model is dumped into a log that goes nowhere, then built into a 3D scene (without a
 // world or mesh files) whose motions are evaluated.
 #include "foundation/qim_log.h"
 #include "importers/qim_lws.h"
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)LwsVersionOf(in);
     CLwsScene scene;
     CLog log(sink);
-    ReadLwsStream(scene, in, (data[0] & 1) ? 3 : 1, &log);
+    const int version = data[0] % 5 == 0 ? 5 : data[0] % 5;
+    ReadLwsStream(scene, in, version, &log);
     std::fclose(in);
     scene.Dump(&log);
 

@@ -93,8 +93,8 @@ TEST(Lws, FilesThatCannotBeReadAreShownAndGiveAnEmptyScene)
     const Case cases[] = {
         {nullptr, "Can't open " + path + "!"},
         {"LWOB\n", path + " is not Lightwave scene!"},
-        {"LWSC\n2\nLoadObject a.lwo\n", "File Scenes\\s.lws is in version 2\nThis is not supported type yet!"},
-        {"LWSC\n4\nLoadObjectLayer 1 a.lwo\n", "File Scenes\\s.lws is in version 4\nThis is not supported type yet!"},
+        {"LWSC\n6\nLoadObject a.lwo\n", "File Scenes\\s.lws is in version 6\nThis is not supported type yet!"},
+        {"LWSC\n12\nLoadObjectLayer 1 a.lwo\n", "File Scenes\\s.lws is in version 12\nThis is not supported type yet!"},
     };
     for (const Case &c : cases) {
         std::remove(path.c_str());
@@ -105,7 +105,7 @@ TEST(Lws, FilesThatCannotBeReadAreShownAndGiveAnEmptyScene)
         EXPECT_EQ(m.scene->format, 0);
         EXPECT_TRUE(m.scene->meshes.empty());
         EXPECT_TRUE(HasLine(m.log, "Meshes count = 0"));
-        EXPECT_FALSE(HasLine(m.log, "Format = LWS 2"));
+        EXPECT_EQ(m.log.find("Format = LWS"), std::string::npos);
     }
 }
 
