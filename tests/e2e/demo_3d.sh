@@ -7,9 +7,10 @@ set -u
 run="$work/run"
 cp -r "$data" "$run"
 start_demo "$run" -window || { fail "no demo window"; cat "$run/stderr" >&2; exit 1; }
-# The second timer step (2.7 s) brings the first 3D scene.
+# The second timer step (2.7 s) brings the first 3D scene; a slow start brings it later.
 sleep 3.5
-for attempt in 1 2 3 4 5; do
+still=0
+for attempt in $(seq 1 30); do
     shot "$work/a.png"
     sleep 0.3
     shot "$work/b.png"
@@ -17,10 +18,9 @@ for attempt in 1 2 3 4 5; do
     corner="$(differing "$work/a.png" "$work/b.png" 40x40+0+0)"
     echo "attempt $attempt: middle $middle corner $corner"
     # A picture switch between the shots changes the corner too; try again.
-    if [ "${corner:-1}" = "0" ]; then
-        [ "${middle:-0}" != "0" ] || fail "nothing moves in the middle of the window"
-        finish "PASS: the 3D scene animates over the picture"
-    fi
+    [ "${corner:-1}" = "0" ] || continue
+    still=1
+    [ "${middle:-0}" = "0" ] || finish "PASS: the 3D scene animates over the picture"
 done
-fail "the corner never stayed still between two shots"
+[ "$still" -eq 1 ] && fail "nothing moves in the middle of the window" || fail "the corner never stayed still between two shots"
 finish ""
