@@ -51,9 +51,17 @@ auto FindNamed(const Range &items, const CString &name)
     using Ptr = std::remove_cvref_t<decltype(*std::begin(items))>;
     CString key(name);
     key.MakeUpper();
-    for (const Ptr &item : items)
-        if (item && item->GetName() == key.Str())
+    for (const Ptr &item : items) {
+        if (!item)
+            continue;
+        // CNamed2 lends its stored name; CNamed gives a copy.
+        if constexpr (requires { item->Name(); }) {
+            if (item->Name() == key)
+                return item;
+        } else if (item->GetName() == key.Str()) {
             return item;
+        }
+    }
     return Ptr(nullptr);
 }
 
