@@ -134,10 +134,11 @@ CMd2Description MakeMd2Tube(int frames, int segments, int rings, const std::stri
     auto coord = [segments](int s, int r) { return int16_t(r * (segments + 1) + s); };
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
-            model.triangles.push_back({{vertex(s, r), vertex(s + 1, r), vertex(s + 1, r + 1)},
-                                       {coord(s, r), coord(s + 1, r), coord(s + 1, r + 1)}});
-            model.triangles.push_back({{vertex(s, r), vertex(s + 1, r + 1), vertex(s, r + 1)},
-                                       {coord(s, r), coord(s + 1, r + 1), coord(s, r + 1)}});
+            // Clockwise seen from outside once the engine has swapped y and z.
+            model.triangles.push_back({{vertex(s, r), vertex(s + 1, r + 1), vertex(s + 1, r)},
+                                       {coord(s, r), coord(s + 1, r + 1), coord(s + 1, r)}});
+            model.triangles.push_back({{vertex(s, r), vertex(s, r + 1), vertex(s + 1, r + 1)},
+                                       {coord(s, r), coord(s, r + 1), coord(s + 1, r + 1)}});
         }
     for (int f = 0; f < frames; ++f) {
         // The animation this frame belongs to, and where in its swing it is.
