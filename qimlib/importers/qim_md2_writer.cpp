@@ -14,12 +14,14 @@ constexpr float kPi = 3.14159265f;
 void PutI4(std::vector<uint8_t> &out, int32_t value)
 {
     const auto v = uint32_t(value);
-    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(uint8_t(v >> shift));
 }
 void PutI2(std::vector<uint8_t> &out, int16_t value)
 {
     const auto v = uint16_t(value);
-    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
 }
 void PutF4(std::vector<uint8_t> &out, float value)
 {
@@ -59,7 +61,8 @@ std::vector<uint8_t> WriteMd2(const CMd2Description &model)
 
     std::vector<uint8_t> out;
     out.reserve(size_t(end));
-    out.insert(out.end(), {'I', 'D', 'P', '2'});
+    for (char c : {'I', 'D', 'P', '2'})
+        out.push_back(uint8_t(c));
     PutI4(out, 8);
     PutI4(out, model.skinWidth);
     PutI4(out, model.skinHeight);

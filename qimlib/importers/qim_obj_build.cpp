@@ -16,30 +16,41 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace {
 
-bool ReadFileBytes(const std::string &path, std::vector<char> &bytes)
+// The whole file, read once into memory that is not cleared first (the read fills it).
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+
+bool ReadFileBytes(const std::string &path, FileBytes &bytes)
 {
     qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
     if (!file)
         return false;
-    bytes.clear();
+    bytes = {};
     if (std::fseek(file.get(), 0, SEEK_END) == 0) {
         const long size = std::ftell(file.get());
-        if (size > 0 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
-            bytes.resize(size_t(size));
-            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+        if (size >= 0 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
+            bytes.data = std::make_unique_for_overwrite<char[]>(size_t(size) + 1);
+            bytes.size = std::fread(bytes.data.get(), 1, size_t(size), file.get());
             return true;
         }
         std::rewind(file.get());
     }
     // Not seekable: read in pieces.
+    std::vector<char> whole;
     char piece[65536];
     size_t n;
     while ((n = std::fread(piece, 1, sizeof piece, file.get())) > 0)
-        bytes.insert(bytes.end(), piece, piece + n);
+        whole.insert(whole.end(), piece, piece + n);
+    bytes.data = std::make_unique_for_overwrite<char[]>(whole.size() + 1);
+    std::memcpy(bytes.data.get(), whole.data(), whole.size());
+    bytes.size = whole.size();
     return true;
 }
 
@@ -361,8 +372,8 @@ std::unique_ptr<CMeshFrame> BuildObjFrame(CWorldBase *world, const OBJ_Model &mo
 
 std::unique_ptr<CMeshFrame> LoadOBJ(CWorldBase *world, const std::string &path, CLog *log)
 {
-    std::vector<char> bytes;
-    if (!ReadFileBytes(path, bytes)) {
+    qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
+    if (!file) {
         ShowMessage("Unable to find or open the file: %s", path.c_str());
         return std::make_unique<CMeshFrame>(world);
     }
@@ -371,12 +382,12 @@ std::unique_ptr<CMeshFrame> LoadOBJ(CWorldBase *world, const std::string &path, 
     CObjReader reader(model, [&model, &directory](const std::string &name) {
         // A library that cannot be read leaves its materials out, silently.
         const std::string library = qim::JoinPath(directory, name);
-        std::vector<char> text;
+        FileBytes text;
         if (ReadFileBytes(library, text))
-            ReadMtl(model, text.data(), text.size(), library);
+            ReadMtl(model, text.data.get(), text.size, library);
     });
-    reader.Read(bytes.data(), bytes.size());
-    bytes = {};
+    reader.ReadFile(file.get());
+    file.reset();
     if (log)
         model.Dump(*log, path);
     return BuildObjFrame(world, model, path, log);

@@ -3,11 +3,71 @@
 #include "importers/qim_obj_text.h"
 
 #include <cstring>
+#include <vector>
 
-void CObjReader::Reserve(const char *data, size_t size)
+
+namespace {
+
+constexpr size_t kChunk = size_t(1) << 20;
+
+// Bytes of the buffer up to the end of its last whole line (one not continued onto the next); 0
+// when there is none.
+size_t WholeLines(const char *data, size_t size)
 {
-    // One quick pass over the line starts, so that the arrays grow once.
-    size_t positions = 0, normals = 0, texCoords = 0;
+    for (size_t i = size; i-- > 0;) {
+        if (data[i] != '\n')
+            continue;
+        size_t e = i;
+        if (e > 0 && data[e - 1] == '\r')
+            --e;
+        if (e == 0 || data[e - 1] != '\\')
+            return i + 1;
+    }
+    return 0;
+}
+
+// Calls `use` with the file's whole lines, a piece at a time, in a buffer used again for each.
+template <class Use>
+void ForEachPiece(std::FILE *file, Use &&use)
+{
+    std::vector<char> buffer(kChunk);
+    size_t kept = 0;
+    for (;;) {
+        const size_t got = std::fread(buffer.data() + kept, 1, buffer.size() - kept, file);
+        const size_t have = kept + got;
+        const bool last = got == 0;
+        const size_t cut = last ? have : WholeLines(buffer.data(), have);
+        if (cut == 0 && !last) {
+            // A line longer than the buffer: make room for it.
+            kept = have;
+            if (kept == buffer.size())
+                buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (cut > 0)
+            use(buffer.data(), cut);
+        if (last)
+            return;
+        std::memmove(buffer.data(), buffer.data() + cut, have - cut);
+        kept = have - cut;
+    }
+}
+
+} // namespace
+
+void CObjReader::ReadFile(std::FILE *file)
+{
+    // Two passes through one small buffer: the first counts, so that the arrays grow once, and
+    // no copy of the whole file is ever made.
+    ForEachPiece(file, [this](const char *data, size_t size) { Count(data, size); });
+    ApplyCounts();
+    std::rewind(file);
+    ForEachPiece(file, [this](const char *data, size_t size) { Parse(data, size); });
+}
+
+void CObjReader::Count(const char *data, size_t size)
+{
+    size_t &positions = counts_[0], &normals = counts_[1], &texCoords = counts_[2];
     const char *p = data, *end = data + size;
     while (p < end) {
         while (p < end && IsObjBlank(*p))
@@ -22,17 +82,29 @@ void CObjReader::Reserve(const char *data, size_t size)
         } else if (end - p >= 2 && p[0] == 'f' && IsObjBlank(p[1])) {
             ++faceLines_;
         }
-        const void *lf = std::memchr(p, '\n', size_t(end - p));
-        p = lf ? static_cast<const char *>(lf) + 1 : end;
+        while (p < end && *p != '\n')
+            ++p;
+        if (p < end)
+            ++p;
     }
-    model_.positions.reserve(positions);
-    model_.normals.reserve(normals);
-    model_.texCoords.reserve(texCoords);
+}
+
+void CObjReader::ApplyCounts()
+{
+    model_.positions.reserve(counts_[0]);
+    model_.normals.reserve(counts_[1]);
+    model_.texCoords.reserve(counts_[2]);
 }
 
 void CObjReader::Read(const char *data, size_t size)
 {
-    Reserve(data, size);
+    Count(data, size);
+    ApplyCounts();
+    Parse(data, size);
+}
+
+void CObjReader::Parse(const char *data, size_t size)
+{
     CObjText text(data, size);
     std::string_view line;
     while (text.NextLine(line)) {

@@ -3,6 +3,7 @@
 
 #include "importers/qim_obj_model.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,16 @@ public:
     CObjReader(const CObjReader &) = delete;
     CObjReader &operator=(const CObjReader &) = delete;
 
+    // Text held in memory.
     void Read(const char *data, size_t size);
+    // An open file from its start, read a piece at a time; the same lines as Read of its bytes.
+    void ReadFile(std::FILE *file);
 
 private:
-    void Reserve(const char *data, size_t size);
+    // Counts the vertex lines and face lines, for the arrays to be reserved once.
+    void Count(const char *data, size_t size);
+    void ApplyCounts();
+    void Parse(const char *data, size_t size);
     void VertexLine(std::string_view keyword, CObjWords &words);
     void FaceLine(CObjWords &words);
     void MaterialLine(std::string_view name);
@@ -37,5 +44,7 @@ private:
     bool newSubset_ = true;
     // The material in effect, which a subset begun by faces keeps.
     std::string material_;
+    // Positions, normals and texture coordinates counted.
+    size_t counts_[3] = {0, 0, 0};
     size_t faceLines_ = 0;
 };

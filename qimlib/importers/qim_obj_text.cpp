@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -12,11 +11,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The line from p up to its line feed (exclusive) and where the next begins.
+// The line feed ending the line at p, or the end. Lines are short: a plain loop beats memchr's
+// setup cost per call.
 const char *LineEnd(const char *p, const char *end)
 {
-    const void *lf = std::memchr(p, '\n', size_t(end - p));
-    return lf ? static_cast<const char *>(lf) : end;
+    while (p < end && *p != '\n')
+        ++p;
+    return p;
 }
 
 // A backslash ending the line (before a carriage return, if any) continues it.

@@ -10,7 +10,8 @@ constexpr size_t kMaxEarCorners = 256;
 void Fan(const std::vector<uint32_t> &corners, std::vector<uint32_t> &triangles)
 {
     for (size_t k = 1; k + 1 < corners.size(); ++k)
-        triangles.insert(triangles.end(), {corners[0], corners[k], corners[k + 1]});
+        for (uint32_t corner : {corners[0], corners[k], corners[k + 1]})
+            triangles.push_back(corner);
 }
 
 // Newell's normal: sound for polygons that are not quite planar.
@@ -90,7 +91,8 @@ void TriangulateObjPolygon(const std::vector<CVector3> &p, std::vector<uint32_t>
                 }
             if (!empty)
                 continue;
-            triangles.insert(triangles.end(), {a, b, c});
+            for (uint32_t corner : {a, b, c})
+                triangles.push_back(corner);
             left.erase(left.begin() + std::ptrdiff_t(i));
             cut = true;
         }

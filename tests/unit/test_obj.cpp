@@ -371,6 +371,40 @@ TEST(Obj, NumbersReadWithoutTheLocale)
     EXPECT_EQ(n, INT32_MAX);
 }
 
+TEST(Obj, FilesReadPieceByPieceGiveTheSameModelAsTheirBytes)
+{
+    // Lines of every length around the piece size, a continued face, CR LF ends and a line much
+    // longer than a piece.
+    std::string text = "v 0 0 0\r\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) {
+        text += "v " + std::to_string(i) + " 1 2\n";
+        text += "f 1 2 \\\r\n -1\n";
+        if (i % 5000 == 0)
+            text += "# " + std::string(size_t(i % 7) * 300000, 'x') + "\n";
+    }
+    text += "f 1 2 3"; // no line end at the very end
+    TempDir dir;
+    const std::string path = dir.Path("big.obj");
+    WriteFile(path, text);
+    const OBJ_Model fromBytes = ReadModel(text);
+    OBJ_Model fromFile;
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(file);
+    CObjReader(fromFile, nullptr).ReadFile(file);
+    std::fclose(file);
+    ASSERT_EQ(fromFile.positions.size(), fromBytes.positions.size());
+    EXPECT_EQ(fromFile.positions.back(), fromBytes.positions.back());
+    ASSERT_EQ(fromFile.subsets.size(), fromBytes.subsets.size());
+    for (size_t s = 0; s < fromBytes.subsets.size(); ++s) {
+        ASSERT_EQ(fromFile.subsets[s].corners.size(), fromBytes.subsets[s].corners.size());
+        EXPECT_EQ(fromFile.subsets[s].faces.size(), fromBytes.subsets[s].faces.size());
+        EXPECT_EQ(fromFile.subsets[s].triangleCount, fromBytes.subsets[s].triangleCount);
+        for (size_t c = 0; c < fromBytes.subsets[s].corners.size(); ++c)
+            ASSERT_EQ(fromFile.subsets[s].corners[c].vertex, fromBytes.subsets[s].corners[c].vertex) << c;
+    }
+    EXPECT_EQ(fromBytes.subsets.back().faces.back().count, 3u);
+}
+
 TEST(Obj, MissingFileIsShownAndGivesAnEmptyFrame)
 {
     MessageCapture capture;
