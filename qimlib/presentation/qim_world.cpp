@@ -7,6 +7,8 @@
 #include "frame/qim_textures_manager.h"
 #include "importers/qim_lwo.h"
 #include "importers/qim_lwo_build.h"
+#include "importers/qim_md2_build.h"
+#include "importers/qim_obj_build.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_sound.h"
@@ -252,11 +254,41 @@ std::unique_ptr<CShape> CWorld::LoadLwoShape(const std::string &name, CLog *log)
     return shape;
 }
 
+std::unique_ptr<CMeshFrame> CWorld::LoadObjFrame(const std::string &name, CLog *log)
+{
+    return ::LoadObjFrame(this, name, log);
+}
+
+std::unique_ptr<CShape> CWorld::LoadObjShape(const char *name, CLog *log)
+{
+    return ::LoadObjShape(this, std::string(name ? name : ""), log);
+}
+
+std::unique_ptr<CShape> CWorld::LoadObjShape(const std::string &name, CLog *log)
+{
+    return ::LoadObjShape(this, name, log);
+}
+
+std::unique_ptr<CAnimFrames> CWorld::LoadMd2(const char *name, CLog *log)
+{
+    return LoadMd2Model(this, std::string(name ? name : ""), log);
+}
+
 CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, name); }
 
 std::unique_ptr<CAnimFrames> CWorld::LoadShapeMesh(const CString &name)
 {
     const std::string path = ResolvePath(name.Str(), kResObject, true);
+    // Wavefront and MD2 models are known by their extension.
+    const std::string extension = path.size() > 4 ? path.substr(path.size() - 4) : std::string();
+    if (extension == ".MD2")
+        return LoadMd2(name.GetBuffer(), nullptr);
+    if (extension == ".OBJ") {
+        auto frames = std::make_unique<CAnimFrames>(this);
+        frames->AddFrame(LoadOBJ(this, path, nullptr));
+        frames->Prepare();
+        return frames;
+    }
     if (qim::platform::FileExists(path) && IsLWO(CString(path.c_str()), nullptr) <= 0) {
         bool complete = false;
         std::unique_ptr<CAnimFrames> frames = ReadAnimFrames(this, qim::platform::OpenFile(path, "rb").get(), &complete);

@@ -16,6 +16,7 @@
 class C3DDevice;
 class CAnimFrames;
 class CLog;
+class CMeshFrame;
 class CShape;
 class CButtonsManager;
 class CCamera;
@@ -130,6 +131,13 @@ public:
     std::unique_ptr<CAnimFrames> LoadLwoModel(const std::string &name, CLog *log);
     // A shape owning a LightWave object mesh, named after the resolved file.
     std::unique_ptr<CShape> LoadLwoShape(const std::string &name, CLog *log);
+    // A Wavefront OBJ file from the objects directory: its mesh frame, updated, or a shape whose
+    // frame set holds it; `log` gets the reader's dump.
+    std::unique_ptr<CMeshFrame> LoadObjFrame(const std::string &name, CLog *log);
+    std::unique_ptr<CShape> LoadObjShape(const char *name, CLog *log);
+    std::unique_ptr<CShape> LoadObjShape(const std::string &name, CLog *log);
+    // An MD2 model from the objects directory with its named animations, prepared for drawing.
+    std::unique_ptr<CAnimFrames> LoadMd2(const char *name, CLog *log);
 
 private:
     void Construct();

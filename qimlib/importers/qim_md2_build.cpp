@@ -1,0 +1,114 @@
+#include "importers/qim_md2_build.h"
+
+#include "foundation/qim_resourcedirs.h"
+#include "frame/qim_world_base.h"
+#include "geometry/qim_meshframe.h"
+#include "importers/qim_md2_model.h"
+#include "world3d/qim_animframes.h"
+
+#include <cstring>
+
+namespace {
+
+struct Md2Animation {
+    const char *name;
+    int first, last;
+};
+
+constexpr Md2Animation kAnimations[] = {
+    {"STAND", 0, 39},       {"RUN", 40, 45},        {"ATTACK", 46, 53},    {"PAIN1", 54, 57},
+    {"PAIN2", 58, 61},      {"PAIN3", 62, 65},      {"JUMP", 66, 71},      {"FLIP", 72, 83},
+    {"SALUTE", 84, 94},     {"TAUNT", 95, 111},     {"WAVE", 112, 122},    {"POINT", 123, 134},
+    {"CRSTND", 135, 153},   {"CRWLK", 154, 159},    {"CRATTAK", 160, 168}, {"CRPAIN", 169, 172},
+    {"CRDEATH", 173, 177},  {"DEATH1", 178, 183},   {"DEATH2", 184, 189},  {"DEATH3", 190, 197},
+};
+
+CTexture *LoadSkin(CWorldBase *world, const CMd2Model &model)
+{
+    if (!world || model.skins.empty())
+        return nullptr;
+    const std::string image = world->ResolvePath(model.skins.front(), kResImage, true) + ".jpg";
+    return world->LoadTexture(image, true);
+}
+
+} // namespace
+
+std::unique_ptr<CAnimFrames> BuildMd2Frames(CWorldBase *world, const CMd2Model &model)
+{
+    auto frames = std::make_unique<CAnimFrames>(world);
+    CTexture *skin = LoadSkin(world, model);
+    const int32_t vertices = int32_t(model.triangles.size()) * 3;
+    for (const auto &source : model.frames) {
+        auto frame = std::make_unique<CMeshFrame>(world);
+        frame->SetName(source->name);
+        auto subset = std::make_unique<CSubset>(world);
+        subset->SetCull(CULL_CCW);
+        subset->SetDrawMode(DRAW_SOLID);
+        subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
+        subset->GetMaterial()->SetColorTexture(skin);
+        auto buffer = std::make_unique<CVBufferUP>(world, VERTEX_COLOR_TEX1_1011, vertices);
+        subset->SetVertexBuffer(buffer.get());
+        // The subset's primitive type reaches the buffer once it is linked.
+        subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
+        uint8_t *bytes = buffer->Lock();
+        const VertexLayout *layout = buffer->GetLayout();
+        if (bytes && layout) {
+            const std::vector<CVector3> &p = source->positions;
+            uint8_t *v = bytes;
+            auto put = [&](int32_t index, float u, float t) {
+                const CVector3 &q = p[size_t(index)];
+                const float xyz[3] = {q.x / 8, q.z / 8, q.y / 8};
+                const uint32_t white = 0xFFFFFFFFu;
+                const float uv[2] = {u, t};
+                std::memcpy(v, xyz, sizeof xyz);
+                std::memcpy(v + layout->color, &white, sizeof white);
+                std::memcpy(v + layout->tex0, uv, sizeof uv);
+                v += layout->stride;
+            };
+            for (const CMd2Triangle &tri : model.triangles) {
+                put(tri.a, tri.ua, tri.va);
+                put(tri.c, tri.uc, tri.vc);
+                put(tri.b, tri.ub, tri.vb);
+            }
+            buffer->Unlock();
+        }
+        frame->AddVertexBuffer(std::move(buffer));
+        frame->AddSubset(std::move(subset));
+        frames->AddFrame(std::move(frame));
+    }
+    return frames;
+}
+
+void AddMd2Events(CAnimFrames &frames)
+{
+    for (const Md2Animation &row : kAnimations) {
+        auto event = std::make_unique<CMeshEvent>(row.name);
+        for (int index = row.first; index <= row.last && index < frames.GetFramesCount(); ++index)
+            event->AddFrame(frames.GetFrame(index), index);
+        if (event->GetFramesCount() > 0)
+            frames.AddEvent(std::move(event));
+    }
+}
+
+std::unique_ptr<CAnimFrames> LoadMd2(CWorldBase *world, const std::string &path, CLog *log)
+{
+    (void)log;
+    CMd2Model model;
+    model.Load(path);
+    std::unique_ptr<CAnimFrames> frames = BuildMd2Frames(world, model);
+    AddMd2Events(*frames);
+    return frames;
+}
+
+std::unique_ptr<CAnimFrames> LoadMd2(CWorldBase *world, const char *path, CLog *log)
+{
+    return LoadMd2(world, std::string(path ? path : ""), log);
+}
+
+std::unique_ptr<CAnimFrames> LoadMd2Model(CWorldBase *world, const std::string &name, CLog *log)
+{
+    const std::string path = world ? world->ResolvePath(name, kResObject, true) : name;
+    std::unique_ptr<CAnimFrames> frames = LoadMd2(world, path, log);
+    frames->Prepare();
+    return frames;
+}
