@@ -48,6 +48,10 @@ public:
     // Set by the texture manager that holds the texture.
     void SetManager(CTexturesManager *manager) { manager_ = manager; }
     CTexturesManager *GetManager() const { return manager_; }
+    // Owned by a holder (a sprite frame) that deletes it: an owning manager that goes first lets it
+    // go instead of deleting it.
+    void SetHeld(bool held) { held_ = held; }
+    bool IsHeld() const { return held_; }
 
 private:
     void ReadLevelSizes();
@@ -66,6 +70,7 @@ private:
     int pitch_ = 0;
     uint32_t *bits_ = nullptr;
     bool locked_ = false;
+    bool held_ = false;
 };
 
 // Reads a raw texture (width, height, then A8R8G8B8 rows) into a new generated texture; every

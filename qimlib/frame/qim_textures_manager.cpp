@@ -8,7 +8,7 @@ CTexturesManager::~CTexturesManager()
         CTexture *texture = GetAt(0);
         CManager<CTexture>::Remove(texture);
         texture->SetManager(nullptr);
-        if (owns_)
+        if (owns_ && !texture->IsHeld())
             delete texture;
     }
 }
@@ -18,11 +18,39 @@ CTexture *CTexturesManager::GetTexture(CWorldBase *world, const char *name)
     CString key(name ? name : "");
     key.MakeUpper();
     if (!alwaysNew_)
-        if (CTexture *found = FindByName(key.GetBuffer()))
+        if (CTexture *found = FindByName(key.GetBuffer())) {
+            ++uses_[found];
             return found;
+        }
     auto *texture = new CTexture(world, key.GetBuffer());
     Add(texture);
+    ++uses_[texture];
     return texture;
+}
+
+void CTexturesManager::Release(CTexture *texture)
+{
+    auto found = uses_.find(texture);
+    if (found == uses_.end())
+        return;
+    if (--found->second > 0)
+        return;
+    uses_.erase(found);
+    if (alwaysNew_)
+        delete texture;
+}
+
+void CTexturesManager::AddUse(CTexture *texture)
+{
+    auto found = uses_.find(texture);
+    if (found != uses_.end())
+        ++found->second;
+}
+
+int CTexturesManager::GetUses(CTexture *texture) const
+{
+    auto found = uses_.find(texture);
+    return found == uses_.end() ? 0 : found->second;
 }
 
 void CTexturesManager::Add(CTexture *texture)
@@ -43,6 +71,7 @@ void CTexturesManager::Remove(CTexture *texture)
     if (!texture)
         return;
     CManager<CTexture>::Remove(texture);
+    uses_.erase(texture);
     if (texture->GetManager() == this)
         texture->SetManager(nullptr);
 }

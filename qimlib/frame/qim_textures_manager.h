@@ -5,6 +5,8 @@
 #include "foundation/qim_manager.h"
 #include "frame/qim_texture.h"
 
+#include <unordered_map>
+
 class CWorldBase;
 
 class CTexturesManager : public CManager<CTexture> {
@@ -13,9 +15,18 @@ public:
     // Owning: destroys every registered texture once. Otherwise the textures live on, detached.
     ~CTexturesManager() override;
 
-    // Never null: the registered texture of that (upper-cased) name, or a newly loaded one.
+    // Never null: the registered texture of that (upper-cased) name, or a newly loaded one. Each
+    // request counts as one use until the caller releases it.
     CTexture *GetTexture(CWorldBase *world, const char *name);
     CTexture *GetTexture(CWorldBase *world, const std::string &name) { return GetTexture(world, name.c_str()); }
+
+    // A holder let go of a texture it requested. A texture loaded anew for one request goes with its
+    // last use; a shared one stays for the next request of its name. Textures the manager did not
+    // hand out are left alone.
+    void Release(CTexture *texture);
+    // Another holder of a texture handed out (a copied material).
+    void AddUse(CTexture *texture);
+    int GetUses(CTexture *texture) const;
 
     void Add(CTexture *texture);
     void Remove(CTexture *texture);
@@ -27,4 +38,5 @@ public:
 private:
     bool alwaysNew_;
     bool owns_;
+    std::unordered_map<CTexture *, int> uses_;
 };

@@ -2,6 +2,8 @@
 
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_texture.h"
+#include "frame/qim_textures_manager.h"
+#include "frame/qim_world_base.h"
 #include "geometry/qim_binary_stream.h"
 
 #include <algorithm>
@@ -30,6 +32,37 @@ CMaterial::CMaterial(const CMaterial &other)
       specular_(other.specular_), reflection_(other.reflection_), luminosity_(other.luminosity_),
       diffuse_(other.diffuse_), glossiness_(other.glossiness_), time_(other.time_)
 {
+    ForEachTexture([](CTexturesManager *manager, CTexture *texture) { manager->AddUse(texture); });
+}
+
+CMaterial::~CMaterial()
+{
+    ForEachTexture([](CTexturesManager *manager, CTexture *texture) { manager->Release(texture); });
+}
+
+void CMaterial::ForEachTexture(void (*action)(CTexturesManager *, CTexture *))
+{
+    // Without the manager (the world is going) the textures went with it.
+    CTexturesManager *manager = GetWorld() ? GetWorld()->GetTexturesManager() : nullptr;
+    if (!manager)
+        return;
+    for (CTexture *texture : {colorTexture_, diffuseTexture_, luminosityTexture_, specularTexture_,
+                              reflectionTexture_, transparencyTexture_, translucencyTexture_, bumpTexture_})
+        if (texture)
+            action(manager, texture);
+}
+
+void CMaterial::Hold(CTexture *&slot, CTexture *texture)
+{
+    if (slot == texture)
+        return;
+    CTexturesManager *manager = GetWorld() ? GetWorld()->GetTexturesManager() : nullptr;
+    if (manager && texture)
+        manager->AddUse(texture);
+    CTexture *old = slot;
+    slot = texture;
+    if (manager && old)
+        manager->Release(old);
 }
 
 float CMaterial::Channel(const CValue *value) const

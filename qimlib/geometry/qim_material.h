@@ -10,6 +10,7 @@
 class CBinaryReader;
 class CBinaryWriter;
 class CTexture;
+class CTexturesManager;
 
 class CMaterial : public CWorldElement {
 public:
@@ -17,7 +18,8 @@ public:
     // Copies everything; the animated colours are cloned, the textures shared.
     CMaterial(const CMaterial &other);
     CMaterial &operator=(const CMaterial &) = delete;
-    ~CMaterial() override = default;
+    // Gives its textures back to the world's texture manager.
+    ~CMaterial() override;
     std::unique_ptr<CMaterial> Clone() const { return std::make_unique<CMaterial>(*this); }
 
     // Sets the textures and the device material for the next draw.
@@ -41,15 +43,15 @@ public:
     void SetAnimationTime(float time) { time_ = time; }
     float GetAnimationTime() const { return time_; }
 
-    // Textures (not owned).
-    void SetColorTexture(CTexture *texture) { colorTexture_ = texture; }
-    void SetDiffuseTexture(CTexture *texture) { diffuseTexture_ = texture; }
-    void SetLuminosityTexture(CTexture *texture) { luminosityTexture_ = texture; }
-    void SetSpecularTexture(CTexture *texture) { specularTexture_ = texture; }
-    void SetReflectionTexture(CTexture *texture) { reflectionTexture_ = texture; }
-    void SetTransparencyTexture(CTexture *texture) { transparencyTexture_ = texture; }
-    void SetTranslucencyTexture(CTexture *texture) { translucencyTexture_ = texture; }
-    void SetBumpTexture(CTexture *texture) { bumpTexture_ = texture; }
+    // Textures: each counts as a use of a texture the world's manager handed out.
+    void SetColorTexture(CTexture *texture) { Hold(colorTexture_, texture); }
+    void SetDiffuseTexture(CTexture *texture) { Hold(diffuseTexture_, texture); }
+    void SetLuminosityTexture(CTexture *texture) { Hold(luminosityTexture_, texture); }
+    void SetSpecularTexture(CTexture *texture) { Hold(specularTexture_, texture); }
+    void SetReflectionTexture(CTexture *texture) { Hold(reflectionTexture_, texture); }
+    void SetTransparencyTexture(CTexture *texture) { Hold(transparencyTexture_, texture); }
+    void SetTranslucencyTexture(CTexture *texture) { Hold(translucencyTexture_, texture); }
+    void SetBumpTexture(CTexture *texture) { Hold(bumpTexture_, texture); }
     CTexture *GetColorTexture() const { return colorTexture_; }
     CTexture *GetDiffuseTexture() const { return diffuseTexture_; }
     CTexture *GetLuminosityTexture() const { return luminosityTexture_; }
@@ -94,6 +96,8 @@ public:
 
 private:
     float Channel(const CValue *value) const;
+    void Hold(CTexture *&slot, CTexture *texture);
+    void ForEachTexture(void (*action)(CTexturesManager *, CTexture *));
 
     qim::platform::Material material_;
     std::unique_ptr<CValue> red_, green_, blue_;

@@ -6,6 +6,7 @@
 #include "foundation/qim_path.h"
 #include "foundation/qim_resourcedirs.h"
 #include "foundation/qim_value.h"
+#include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
 #include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
@@ -191,7 +192,11 @@ void CSurfaceBuilder::Build(int k, CMeshFrame &frame)
         } else {
             imageName = block->imageFileName;
         }
-        SetChannelTexture(*material, block->channel, LoadLwoTexture(world_, model_.GetPath(), imageName));
+        // The material holds its own use of the texture; the request's use ends here.
+        CTexture *texture = LoadLwoTexture(world_, model_.GetPath(), imageName);
+        SetChannelTexture(*material, block->channel, texture);
+        if (texture && world_ && world_->GetTexturesManager())
+            world_->GetTexturesManager()->Release(texture);
         if (block->channel == LwoId("COLR"))
             uvBlock = block.get();
     }

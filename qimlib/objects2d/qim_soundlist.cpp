@@ -112,3 +112,11 @@ void DeleteUnownedSounds()
         if (sound->IsOwnedByList() && sound->GetOwnersCount() == 0)
             delete sound;
 }
+
+void DeleteIdleUnownedSounds()
+{
+    const std::vector<CSoundBase *> sounds = List().sounds;
+    for (CSoundBase *sound : sounds)
+        if (sound->IsOwnedByList() && sound->GetOwnersCount() == 0 && !sound->IsPlaying())
+            delete sound;
+}

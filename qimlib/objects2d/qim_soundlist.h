@@ -37,3 +37,6 @@ bool PollSoundEvents();
 // Deletes the sounds left to the list (made from "sound" entities and held by no button); the
 // rest belong to their holders. Used at shutdown and between tests.
 void DeleteUnownedSounds();
+// The same for those that are not playing: a finished scene's sounds that no button took go, and
+// one still playing goes at a later call, once it has ended.
+void DeleteIdleUnownedSounds();

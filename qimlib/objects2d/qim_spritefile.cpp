@@ -6,6 +6,7 @@
 #include "objects2d/qim_sprite.h"
 #include "platform/qim_fs.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -73,10 +74,11 @@ bool ReadSpriteFile(CSprite &sprite, std::FILE *file)
         bool complete = true;
         for (int32_t l = 0; l < layers && complete; ++l) {
             int32_t x = 0, y = 0;
-            CTexture *texture = nullptr;
-            complete = ReadI32(file, x) && ReadI32(file, y) && (texture = ReadTexture(world, file)) != nullptr;
+            std::unique_ptr<CTexture> texture;
+            complete = ReadI32(file, x) && ReadI32(file, y) && (texture.reset(ReadTexture(world, file)), texture);
+            // Each read makes a new texture: the frame owns it, so it goes when the sprite does.
             if (complete)
-                frame->AddLayer(texture, x, y);
+                frame->AddLayer(std::move(texture), x, y);
         }
         sprite.AddFrame(frame);
         if (!complete)

@@ -5,6 +5,25 @@
 #include <algorithm>
 #include <cstdint>
 
+CSpriteFrame::~CSpriteFrame()
+{
+    for (CSpriteLayer *layer : layers_)
+        if (layer->owned)
+            delete layer->texture;
+    layers_.DeleteAll();
+}
+
+void CSpriteFrame::AddLayer(std::unique_ptr<CTexture> texture, int32_t x, int32_t y)
+{
+    if (!texture)
+        return AddLayer(static_cast<CTexture *>(nullptr), x, y);
+    // Registered or not, the texture is the frame's: an owning manager that goes first leaves it.
+    texture->SetHeld(true);
+    AddLayer(texture.get(), x, y);
+    layers_.GetAt(layers_.GetCount() - 1)->owned = true;
+    texture.release();
+}
+
 void CSpriteFrame::AddLayer(CTexture *texture, int32_t x, int32_t y)
 {
     auto *layer = new CSpriteLayer;

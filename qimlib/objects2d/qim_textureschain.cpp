@@ -4,7 +4,7 @@
 #include "frame/qim_world_base.h"
 #include "platform/qim_assert.h"
 
-CTexturesChain::CTexturesChain(CWorldBase *world, const CString &baseName, int count)
+CTexturesChain::CTexturesChain(CWorldBase *world, const CString &baseName, int count) : world_(world)
 {
     CTexturesManager *manager = world ? world->GetTexturesManager() : nullptr;
     for (int i = 0; manager && i < count; ++i) {
@@ -14,11 +14,19 @@ CTexturesChain::CTexturesChain(CWorldBase *world, const CString &baseName, int c
     }
 }
 
-CTexturesChain::CTexturesChain(CWorldBase *world, const CString *names, int count)
+CTexturesChain::CTexturesChain(CWorldBase *world, const CString *names, int count) : world_(world)
 {
     CTexturesManager *manager = world ? world->GetTexturesManager() : nullptr;
     for (int i = 0; manager && names && i < count; ++i)
         textures_.Add(manager->GetTexture(world, names[i].GetBuffer()));
+}
+
+CTexturesChain::~CTexturesChain()
+{
+    // A manager already gone took its textures with it.
+    if (CTexturesManager *manager = world_ ? world_->GetTexturesManager() : nullptr)
+        for (CTexture *texture : textures_)
+            manager->Release(texture);
 }
 
 CTexture *CTexturesChain::GetTexture(int index) const

@@ -13,12 +13,16 @@ public:
     CTexturesChain(CWorldBase *world, const CString &baseName, int count);
     // The given names, in order.
     CTexturesChain(CWorldBase *world, const CString *names, int count);
-    // The textures stay the texture manager's.
-    ~CTexturesChain() = default;
+    // Gives each texture back to the world's texture manager (a texture loaded for this chain alone
+    // goes with it).
+    ~CTexturesChain();
+    CTexturesChain(const CTexturesChain &) = delete;
+    CTexturesChain &operator=(const CTexturesChain &) = delete;
 
     CTexture *GetTexture(int index) const;
     int GetCount() const { return textures_.GetCount(); }
 
 private:
+    CWorldBase *world_;
     CArray<CTexture *> textures_;
 };

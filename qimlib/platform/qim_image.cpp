@@ -53,6 +53,42 @@ bool IsJpeg(const uint8_t *data, size_t size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
+uint32_t Le16(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t *p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// The most pixels `size` bytes can describe: an uncompressed picture (BMP, TGA) must hold every
+// pixel it claims; compressed ones are bounded by the best ratio their coding allows (deflate
+// 1032:1 at one bit a pixel, TGA runs of 128 pixels in two bytes, a JPEG block of 64 pixels in one
+// bit). So a tiny input never claims millions of pixels.
+bool FitsInput(const uint8_t *data, size_t size, int width, int height)
+{
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+        if (size < 34)
+            return false;
+        // The oldest header (12 bytes) has 16-bit sizes and no compression field.
+        const bool old = Le32(data + 14) == 12;
+        const uint32_t offset = Le32(data + 10), bits = Le16(data + (old ? 24 : 28));
+        const uint32_t compression = old ? 0 : Le32(data + 30);
+        if (compression != 0 && compression != 3) // runs (which stb refuses anyway) or others
+            return false;
+        const uint64_t row = (uint64_t(width) * bits + 31) / 32 * 4;
+        return offset <= size && row * uint64_t(height) <= size - offset;
+    }
+    if (IsJpeg(data, size))
+        return pixels <= uint64_t(size) * 512;
+    if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0)
+        return pixels <= uint64_t(size) * 8 * 1032;
+    // Otherwise stb took it for a TGA.
+    if (size < 18)
+        return false;
+    const uint32_t type = data[2], bits = data[16];
+    const uint64_t header = 18 + uint64_t(data[0]) + (data[1] ? uint64_t(Le16(data + 5)) * ((data[7] + 7) / 8) : 0);
+    if (type >= 8) // runs
+        return pixels <= uint64_t(size) * 64;
+    return header <= size && pixels * ((bits + 7) / 8) <= size - header;
+}
+
 bool DecodeJpeg(const uint8_t *data, size_t size, CImage &out)
 {
     JpegHandle jpeg;
@@ -62,7 +98,7 @@ bool DecodeJpeg(const uint8_t *data, size_t size, CImage &out)
     if (tjDecompressHeader3(jpeg.handle, data, static_cast<unsigned long>(size), &width, &height, &subsampling,
                             &colorspace) != 0)
         return false;
-    if (!Acceptable(width, height))
+    if (!Acceptable(width, height) || !FitsInput(data, size, width, height))
         return false;
     CImage image{uint32_t(width), uint32_t(height)};
     // Little-endian BGRA bytes are exactly 0xAARRGGBB words.
@@ -85,7 +121,8 @@ bool DecodeWithStb(const uint8_t *data, size_t size, CImage &out)
         return false;
     int width = 0, height = 0, channels = 0;
     // Look at the header first so a huge claimed size is refused before anything is allocated.
-    if (!stbi_info_from_memory(data, int(size), &width, &height, &channels) || !Acceptable(width, height))
+    if (!stbi_info_from_memory(data, int(size), &width, &height, &channels) || !Acceptable(width, height) ||
+        !FitsInput(data, size, width, height))
         return false;
     stbi_uc *rgba = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
     if (!rgba)

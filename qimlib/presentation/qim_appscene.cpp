@@ -8,6 +8,7 @@
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_slideshow.h"
 #include "objects2d/qim_soundfactory.h"
+#include "objects2d/qim_soundlist.h"
 #include "objects2d/qim_sprite.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_commands.h"
@@ -65,6 +66,8 @@ void CAppScene::Finish()
     scenes3d_.DeleteAll();
     sprites_.DeleteAll();
     methods_.DeleteAll();
+    // The next start builds its sounds anew: the idle ones nobody took would only pile up.
+    DeleteIdleUnownedSounds();
 }
 
 void CAppScene::Update() { sprites_.UpdateAll(); }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qim::platform;
 
 namespace {
@@ -114,12 +116,67 @@ TEST(Image, AnythingElseIsRefused)
         EXPECT_FALSE(DecodeImage(cases[i].data(), cases[i].size(), decoded)) << i;
         EXPECT_TRUE(decoded.Empty()) << i;
     }
-    // A picture cut short keeps what it has; the missing rest reads as zero.
-    const std::vector<uint8_t> cut(tga.begin(), tga.begin() + 26);
-    CImage partial;
-    ASSERT_TRUE(DecodeImage(cut.data(), cut.size(), partial));
-    EXPECT_EQ(partial.At(0, 1), 0xFFFF0000u);
-    EXPECT_EQ(partial.At(0, 0), 0u);
     CImage missing;
     EXPECT_FALSE(LoadImageFile("/nonexistent/picture.bmp", missing));
+}
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string &path)
+{
+    const std::string text = ReadFile(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void Put16(std::vector<uint8_t> &bytes, size_t at, uint32_t value, bool bigEndian = false)
+{
+    bytes[at + (bigEndian ? 1 : 0)] = uint8_t(value);
+    bytes[at + (bigEndian ? 0 : 1)] = uint8_t(value >> 8);
+}
+
+} // namespace
+
+// Headers that claim more than their file can hold are refused before the pixels are allocated;
+// the same files with honest sizes decode.
+TEST(Image, ClaimsBeyondTheInputAreRefused)
+{
+    TempDir dir;
+    WriteBmp(dir.Path("p.bmp"), CImage(4, 4, 0xFF102030));
+    WriteJpeg(dir.Path("p.jpg"), CImage(8, 8, 0xFF102030));
+    ASSERT_TRUE(WritePng(dir.Path("p.png"), CImage(2, 2, 0xFF102030)));
+    const std::vector<uint8_t> bmp = FileBytes(dir.Path("p.bmp")), jpeg = FileBytes(dir.Path("p.jpg")),
+                               png = FileBytes(dir.Path("p.png")), tga = Tga(false), rle = Tga(true);
+    ASSERT_FALSE(bmp.empty());
+    size_t sof = 0;
+    for (size_t i = 2; i + 9 < jpeg.size() && !sof; ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2))
+            sof = i;
+    ASSERT_NE(sof, 0u);
+
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        std::function<void(std::vector<uint8_t> &)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"plain TGA cut short", tga, [](auto &b) { b.resize(26); }},
+        {"plain TGA of 16384 x 4096 in 34 bytes", tga, [](auto &b) { Put16(b, 12, 16384), Put16(b, 14, 4096); }},
+        {"TGA image id past the end", tga, [](auto &b) { b[0] = 200; }},
+        {"run-length TGA of 4096 x 4096 in 31 bytes", rle, [](auto &b) { Put16(b, 12, 4096), Put16(b, 14, 4096); }},
+        {"BMP cut short", bmp, [](auto &b) { b.resize(b.size() - 1); }},
+        {"BMP of 4096 x 4096", bmp, [](auto &b) { Put16(b, 18, 4096), Put16(b, 22, 4096); }},
+        {"BMP pixels start past the end", bmp, [](auto &b) { Put16(b, 10, 0xF000); }},
+        {"BMP in runs", bmp, [](auto &b) { b[30] = 1; }},
+        {"JPEG of 8192 x 8192", jpeg, [sof](auto &b) { Put16(b, sof + 5, 8192, true), Put16(b, sof + 7, 8192, true); }},
+        {"PNG of 16384 x 4096", png, [](auto &b) { Put16(b, 16 + 2, 16384, true), Put16(b, 20 + 2, 4096, true); }},
+    };
+    for (const Case &c : cases) {
+        CImage honest;
+        EXPECT_TRUE(DecodeImage(c.bytes.data(), c.bytes.size(), honest)) << c.what << " (unchanged)";
+        std::vector<uint8_t> hostile = c.bytes;
+        c.edit(hostile);
+        CImage decoded(1, 1);
+        EXPECT_FALSE(DecodeImage(hostile.data(), hostile.size(), decoded)) << c.what;
+        EXPECT_TRUE(decoded.Empty()) << c.what;
+    }
 }

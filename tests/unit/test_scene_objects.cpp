@@ -99,11 +99,10 @@ TEST_F(SceneObjectsTest, EveryEntryKindIsBuiltAndAClickReachesTheSlideshow)
     EXPECT_EQ(world.calls->CallsStartingWith("DrawPrimitiveUP").size(), 1u);
 }
 
-TEST_F(SceneObjectsTest, ASceneSwitchClearsButtonsAndTheirSoundsButNotOtherSounds)
+TEST_F(SceneObjectsTest, ASceneSwitchClearsButtonsTheirSoundsAndIdleSounds)
 {
     SetCurrentScene("menu");
     menu.Start();
-    CSoundBase *unused = FindSound("unused");
     RequestScene("other");
     RunFrame();
     EXPECT_EQ(GetCurrentScene(), &other);
@@ -111,14 +110,25 @@ TEST_F(SceneObjectsTest, ASceneSwitchClearsButtonsAndTheirSoundsButNotOtherSound
     EXPECT_EQ(menu.GetSprites().GetCount(), 0);
     EXPECT_EQ(menu.GetMethods().GetCount(), 0);
     EXPECT_EQ(FindSound("click"), nullptr) << "went with its button";
-    EXPECT_EQ(FindSound("unused"), unused) << "stays in the list";
+    EXPECT_EQ(FindSound("unused"), nullptr) << "idle and held by nobody: the next start builds it anew";
 
-    // Back again: everything is built anew; the old unused sound is found first.
+    // Back again: everything is built anew, once.
     RequestScene("menu");
     RunFrame();
     EXPECT_EQ(world.World()->GetButtonsManager()->GetCount(), 1);
-    EXPECT_EQ(FindSound("unused"), unused);
-    EXPECT_EQ(GetSoundsCount(), 3);
+    EXPECT_EQ(GetSoundsCount(), 2);
+
+    // A sound still playing at a switch plays on, and goes at a later switch once it has ended.
+    CSoundBase *playing = FindSound("unused");
+    playing->PlayLoop();
+    RequestScene("other");
+    RunFrame();
+    ASSERT_EQ(FindSound("unused"), playing);
+    EXPECT_TRUE(playing->IsPlaying());
+    playing->Stop();
+    RequestScene("menu");
+    RunFrame();
+    EXPECT_EQ(GetSoundsCount(), 2);
 }
 
 TEST_F(SceneObjectsTest, ExitStopsEverySound)

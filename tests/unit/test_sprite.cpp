@@ -9,6 +9,7 @@
 #include "objects2d/qim_textureschain.h"
 #include "objects2d/qim_wavefile.h"
 #include "platform/qim_fs.h"
+#include "presentation/qim_application.h"
 #include "scene_test_support.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,28 @@ TEST_F(SpriteTest, DumpListsFramesAndEvents)
                              "Frame 1] \n{\nName = WALK\nFrames no = 3\nFrames order:\nFrame 0 uses index: 0\n"
                              "Frame 1 uses index: 1\nFrame 2 uses index: 0\n}\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+}
+
+TEST_F(SpriteTest, TexturesReadFromAFileGoWithTheSpriteEvenAfterTheManager)
+{
+    const CString path(world.Dir().Path("hero.spr"));
+    ASSERT_TRUE(SaveSpriteFile(*Sample(), path));
+    CTexturesManager *manager = world.World()->GetTexturesManager();
+    const int before = manager->GetCount();
+    {
+        std::unique_ptr<CSprite> loaded(LoadSpriteFile(world.World(), path));
+        ASSERT_EQ(loaded->GetFramesCount(), 2);
+        EXPECT_EQ(manager->GetCount(), before + 3) << "registered while they live";
+    }
+    EXPECT_EQ(manager->GetCount(), before);
+
+    // The world (and its owning manager) may go first: the frame still deletes each texture once.
+    std::unique_ptr<CSprite> late(LoadSpriteFile(world.World(), path));
+    world.calls->Clear();
+    GetApplication().world.reset();
+    const size_t releasedWithWorld = world.calls->CallsStartingWith("tex#").size();
+    late.reset();
+    EXPECT_EQ(world.calls->CallsStartingWith("tex#").size(), releasedWithWorld + 3) << "the sprite's own three";
 }
 
 TEST_F(SpriteTest, TextureChainsLoadNumberedFiles)

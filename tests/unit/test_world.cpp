@@ -3,6 +3,9 @@
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_surface_image.h"
+#include "frame/qim_textures_manager.h"
+#include "geometry/qim_material.h"
+#include "objects2d/qim_textureschain.h"
 #include "platform/qim_fs.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_world.h"
@@ -172,6 +175,45 @@ TEST_F(WorldTest, WindowedWorldSharesTexturesFullScreenLoadsEachAnew)
     calls->Clear();
     world.reset(); // both go with the world
     EXPECT_EQ(calls->CallsStartingWith("tex#").size(), 2u);
+}
+
+TEST_F(WorldTest, TexturesHandedOutGoWithTheirLastHolderOnlyWhenLoadedAnew)
+{
+    WriteBmp(app.Dir().Path("images/wall.bmp"), CImage(8, 8, 0xFF808080));
+    WriteBmp(app.Dir().Path("images/door.bmp"), CImage(4, 4, 0xFF404040));
+    ClearPathCache();
+    const CString names[] = {CString(world->ResolvePath("wall.bmp", kResTexture, true).c_str()),
+                             CString(world->ResolvePath("door.bmp", kResTexture, true).c_str())};
+    for (const bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "windowed");
+        world.reset();
+        world = fullScreen ? std::make_unique<CWorld>(window.get(), 800, 600, 16) : std::make_unique<CWorld>(window.get());
+        world->SetMode(2);
+        CTexturesManager *manager = world->GetTexturesManager();
+        {
+            CTexturesChain chain(world.get(), names, 2);
+            CTexture *wall = chain.GetTexture(0);
+            // A material holds its own use; the loader lets go of the request's.
+            CTexture *door = world->LoadTexture("door.bmp", true);
+            auto material = std::make_unique<CMaterial>(world.get());
+            material->SetColorTexture(door);
+            material->SetBumpTexture(door);
+            manager->Release(door);
+            auto copy = material->Clone();
+            material.reset();
+            EXPECT_EQ(manager->GetUses(door), fullScreen ? 2 : 3) << "the copy's two slots, and the chain's";
+            copy.reset();
+            EXPECT_EQ(manager->GetUses(wall), 1);
+            EXPECT_EQ(manager->FindByName(names[1].GetBuffer()) != nullptr, true) << "the chain still holds one";
+        }
+        // The chain went: loaded anew, its textures went too; shared, they wait for the next request.
+        EXPECT_EQ(manager->GetCount(), fullScreen ? 0 : 2);
+        calls->Clear();
+        world.reset();
+        EXPECT_EQ(calls->CallsStartingWith("tex#").size(), fullScreen ? 0u : 2u);
+    }
+    world = std::make_unique<CWorld>(window.get());
+    world->SetMode(2);
 }
 
 TEST_F(WorldTest, LoaderCreatesImagesFromTheImagesDirectory)
