@@ -1,6 +1,7 @@
 #include "importers/qim_md2_build.h"
 
 #include "foundation/qim_resourcedirs.h"
+#include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
 #include "geometry/qim_meshframe.h"
 #include "importers/qim_md2_model.h"
@@ -46,6 +47,7 @@ std::unique_ptr<CAnimFrames> BuildMd2Frames(CWorldBase *world, const CMd2Model &
         subset->SetDrawMode(DRAW_SOLID);
         subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
         subset->GetMaterial()->SetColorTexture(skin);
+        // Every frame's material holds its own use of the skin.
         auto buffer = std::make_unique<CVBufferUP>(world, VERTEX_COLOR_TEX1_1011, vertices);
         subset->SetVertexBuffer(buffer.get());
         // The subset's primitive type reaches the buffer once it is linked.
@@ -76,6 +78,8 @@ std::unique_ptr<CAnimFrames> BuildMd2Frames(CWorldBase *world, const CMd2Model &
         frame->AddSubset(std::move(subset));
         frames->AddFrame(std::move(frame));
     }
+    if (skin && world && world->GetTexturesManager())
+        world->GetTexturesManager()->Release(skin);
     return frames;
 }
 

@@ -329,7 +329,11 @@ void CObjFrameBuilder::AddSubset(CMeshFrame &frame, size_t s, const std::string 
         material->SetDiffuse(source->diffuse[0], source->diffuse[1], source->diffuse[2], source->opacity);
         material->SetSpecular(source->specular[0], source->specular[1], source->specular[2]);
         material->SetPower(1.2f);
-        material->SetColorTexture(LoadMap(objPath, source->diffuseMap));
+        // The material holds its own use of the texture; the request's use ends here.
+        CTexture *texture = LoadMap(objPath, source->diffuseMap);
+        material->SetColorTexture(texture);
+        if (texture && world_->GetTexturesManager())
+            world_->GetTexturesManager()->Release(texture);
         made->AssignMaterial(std::move(material));
     }
 }
@@ -406,8 +410,7 @@ std::unique_ptr<CShape> LoadObjShape(CWorldBase *world, const std::string &name,
     const std::string path = world ? world->ResolvePath(name, kResObject, true) : name;
     auto shape = std::make_unique<CShape>(world);
     auto frames = std::make_unique<CAnimFrames>(world);
-    CAnimFrames *set = frames.get();
-    shape->SetMesh(frames.release());
-    set->AddFrame(LoadOBJ(world, path, log));
+    frames->AddFrame(LoadOBJ(world, path, log));
+    shape->SetMesh(std::move(frames));
     return shape;
 }
