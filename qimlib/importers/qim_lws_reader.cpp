@@ -139,6 +139,13 @@ Item *CLwsReader::AddItem(std::vector<std::unique_ptr<Item>> &list, Kind kind, I
     return recent;
 }
 
+// The version 4/5 reader adds items from its own file.
+template CLwsCamera *CLwsReader::AddItem(std::vector<std::unique_ptr<CLwsCamera>> &, Kind, CLwsCamera *&);
+template CLwsLight *CLwsReader::AddItem(std::vector<std::unique_ptr<CLwsLight>> &, Kind, CLwsLight *&);
+template CLwsMesh *CLwsReader::AddItem(std::vector<std::unique_ptr<CLwsMesh>> &, Kind, CLwsMesh *&);
+template CLwsNull *CLwsReader::AddItem(std::vector<std::unique_ptr<CLwsNull>> &, Kind, CLwsNull *&);
+template CLwsBone *CLwsReader::AddItem(std::vector<std::unique_ptr<CLwsBone>> &, Kind, CLwsBone *&);
+
 CLwsItem *CLwsReader::LastItem() const
 {
     switch (lastKind_) {
