@@ -17,28 +17,6 @@ namespace {
 const char kUsageLine[] = "usage: qimtool lwo box|sphere|torus OUT.lwo [--size S] [--segments N] [--color R,G,B] "
                           "[--image FILE] [--surface NAME] [--double-sided]\n";
 
-bool ParseFloat(const std::string &text, float &value)
-{
-    char *end = nullptr;
-    errno = 0;
-    value = std::strtof(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value);
-}
-
-bool ParseColor(const std::string &text, float rgb[3])
-{
-    size_t start = 0;
-    for (int i = 0; i < 3; ++i) {
-        const size_t comma = text.find(',', start);
-        if ((i < 2) != (comma != std::string::npos))
-            return false;
-        if (!ParseFloat(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), rgb[i]))
-            return false;
-        start = comma + 1;
-    }
-    return true;
-}
-
 int RunLwo(const std::vector<std::string> &args)
 {
     if (args.size() < 2) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,28 @@ std::string Extension(const std::string &path)
     for (char &c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
+}
+
+bool ParseFloat(const std::string &text, float &value)
+{
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtof(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+bool ParseColor(const std::string &text, float rgb[3])
+{
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t comma = text.find(',', start);
+        if ((i < 2) != (comma != std::string::npos))
+            return false;
+        if (!ParseFloat(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), rgb[i]))
+            return false;
+        start = comma + 1;
+    }
+    return true;
 }
 
 bool ReadFileHead(const std::string &path, std::string &head)

@@ -65,4 +65,9 @@ std::string JsonString(const std::string &text);
 // Lower-cased extension of a path without the dot ("" when none).
 std::string Extension(const std::string &path);
 
+// A whole, finite number; false for anything else.
+bool ParseFloat(const std::string &text, float &value);
+// "R,G,B": exactly three numbers.
+bool ParseColor(const std::string &text, float rgb[3]);
+
 } // namespace qimtool
