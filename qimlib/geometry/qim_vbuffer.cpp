@@ -264,17 +264,57 @@ void CVBufferStd::DrawPrimitives(PrimitiveType type, int32_t primitives)
 }
 
 CVBufferUP::CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links)
-    : CVBuffer(world, vertexType, vertexCount, links), memory_(StorageSize(), 0)
+    : CVBuffer(world, vertexType, vertexCount, links), memory_(StorageSize(), 0), data_(memory_.data()),
+      size_(memory_.size())
 {
+}
+
+CVBufferUP::CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount, ForOverwrite)
+    : CVBuffer(world, vertexType, vertexCount, false)
+{
+    memory_.resize(StorageSize());
+    data_ = memory_.data();
+    size_ = memory_.size();
+}
+
+CVBufferUP::CVBufferUP(const CVBufferUP &other)
+    : CVBuffer(other), memory_(other.data_, other.data_ + other.size_), data_(memory_.data()), size_(memory_.size())
+{
+}
+
+std::unique_ptr<CVBufferUP> CVBufferUP::MakeForOverwrite(CWorldBase *world, int32_t vertexType, int32_t vertexCount)
+{
+    return std::unique_ptr<CVBufferUP>(new CVBufferUP(world, vertexType, vertexCount, ForOverwrite{}));
+}
+
+CVBufferUP::CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount,
+                       std::shared_ptr<qim::platform::CLargeBlock> block, size_t offset)
+    : CVBuffer(world, vertexType, vertexCount, false)
+{
+    const size_t size = StorageSize();
+    if (block && offset <= block->Size() && size <= block->Size() - offset) {
+        block_ = std::move(block);
+        data_ = block_->Data() + offset;
+    } else {
+        memory_.resize(size);
+        data_ = memory_.data();
+    }
+    size_ = size;
+}
+
+std::unique_ptr<CVBufferUP> CVBufferUP::MakeInBlock(CWorldBase *world, int32_t vertexType, int32_t vertexCount,
+                                                    std::shared_ptr<qim::platform::CLargeBlock> block, size_t offset)
+{
+    return std::unique_ptr<CVBufferUP>(new CVBufferUP(world, vertexType, vertexCount, std::move(block), offset));
 }
 
 void CVBufferUP::DrawPrimitives(PrimitiveType type, int32_t primitives)
 {
     CDisplayDevice *device = GetDisplayDevice();
-    if (!device || memory_.empty())
+    if (!device || size_ == 0)
         return;
     device->SetFVF(GetFormat());
-    device->DrawPrimitiveUP(type, uint32_t(primitives), memory_.data() + size_t(GetStart()) * size_t(GetStride()),
+    device->DrawPrimitiveUP(type, uint32_t(primitives), data_ + size_t(GetStart()) * size_t(GetStride()),
                             uint32_t(GetStride()));
 }
 

@@ -2,9 +2,11 @@
 // CVBuffer: vertices of one vertex type, drawn as the primitives of a primitive type; the "std"
 // variant keeps them in a device buffer, the "UP" variant in ordinary memory.
 
+#include "foundation/qim_default_init.h"
 #include "foundation/qim_vector.h"
 #include "geometry/qim_primitive_buffer.h"
 #include "geometry/qim_vertex_format.h"
+#include "platform/qim_large_memory.h"
 
 #include <cstdint>
 #include <memory>
@@ -102,19 +104,37 @@ private:
 class CVBufferUP : public CVBuffer {
 public:
     CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links = false);
-    CVBufferUP(const CVBufferUP &other) = default;
+    // Vertex memory left unwritten, for a caller that writes every byte of every vertex before
+    // the buffer is read or drawn (large imported models, where clearing costs as much as filling).
+    static std::unique_ptr<CVBufferUP> MakeForOverwrite(CWorldBase *world, int32_t vertexType, int32_t vertexCount);
+    // The same, with the vertices `offset` bytes into a block shared with other buffers (the
+    // frames of one model, mapped at once); a piece that does not fit the block gets its own memory.
+    static std::unique_ptr<CVBufferUP> MakeInBlock(CWorldBase *world, int32_t vertexType, int32_t vertexCount,
+                                                   std::shared_ptr<qim::platform::CLargeBlock> block, size_t offset);
+    // A copy has memory of its own.
+    CVBufferUP(const CVBufferUP &other);
     std::unique_ptr<CVBuffer> Clone() const override { return std::make_unique<CVBufferUP>(*this); }
     bool IsUserPointer() const override { return true; }
     // The vertex memory (valid for the buffer's life).
-    const uint8_t *GetMemory() const { return memory_.data(); }
+    const uint8_t *GetMemory() const { return data_; }
 
 protected:
-    uint8_t *LockStorage() override { return memory_.empty() ? nullptr : memory_.data(); }
+    uint8_t *LockStorage() override { return size_ == 0 ? nullptr : data_; }
     void UnlockStorage() override {}
     void DrawPrimitives(qim::platform::PrimitiveType type, int32_t primitives) override;
 
 private:
-    std::vector<uint8_t> memory_;
+    using Memory = std::vector<uint8_t, DefaultInitAllocator<uint8_t, qim::platform::LargeAllocator<uint8_t>>>;
+    struct ForOverwrite {};
+    CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount, ForOverwrite);
+    CVBufferUP(CWorldBase *world, int32_t vertexType, int32_t vertexCount,
+               std::shared_ptr<qim::platform::CLargeBlock> block, size_t offset);
+
+    Memory memory_;
+    std::shared_ptr<qim::platform::CLargeBlock> block_;
+    // Into memory_ or block_.
+    uint8_t *data_ = nullptr;
+    size_t size_ = 0;
 };
 
 // Makes the std or UP variant as `userPointer` says.

@@ -5,8 +5,10 @@
 #include "frame/qim_world_base.h"
 #include "geometry/qim_meshframe.h"
 #include "importers/qim_md2_model.h"
+#include "platform/qim_large_memory.h"
 #include "world3d/qim_animframes.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -32,6 +34,54 @@ CTexture *LoadSkin(CWorldBase *world, const CMd2Model &model)
     return world->LoadTexture(image, true);
 }
 
+// One drawn vertex, as the buffer's vertex type lays it out.
+struct ColorTexVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(ColorTexVertex) == 24 && offsetof(ColorTexVertex, color) == 12 && offsetof(ColorTexVertex, u) == 16);
+
+// A triangle corner: the same in every frame but for the position it takes.
+struct Corner {
+    int32_t vertex;
+    float u, v;
+};
+
+std::vector<Corner> CornersOf(const CMd2Model &model)
+{
+    std::vector<Corner> corners;
+    corners.reserve(model.triangles.size() * 3);
+    for (const CMd2Triangle &tri : model.triangles) {
+        corners.push_back({tri.a, tri.ua, tri.va});
+        corners.push_back({tri.c, tri.uc, tri.vc});
+        corners.push_back({tri.b, tri.ub, tri.vb});
+    }
+    return corners;
+}
+
+bool LaysOutAsColorTexVertex(const VertexLayout *layout)
+{
+    return layout && layout->stride == sizeof(ColorTexVertex) && layout->color == offsetof(ColorTexVertex, color) &&
+           layout->tex0 == offsetof(ColorTexVertex, u);
+}
+
+void FillVertices(uint8_t *bytes, const std::vector<Corner> &corners, const std::vector<CVector3> &positions)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    for (const Corner &c : corners) {
+        const CVector3 &q = positions[size_t(c.vertex)];
+        // The model's z is up; an eighth of its units make ours.
+        const float xyz[3] = {q.x / 8, q.z / 8, q.y / 8};
+        const float uv[2] = {c.u, c.v};
+        // Part by part: one 24-byte copy compiles to stores that straddle cache lines.
+        std::memcpy(bytes + offsetof(ColorTexVertex, x), xyz, sizeof xyz);
+        std::memcpy(bytes + offsetof(ColorTexVertex, color), &white, sizeof white);
+        std::memcpy(bytes + offsetof(ColorTexVertex, u), uv, sizeof uv);
+        bytes += sizeof(ColorTexVertex);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<CAnimFrames> BuildMd2Frames(CWorldBase *world, const CMd2Model &model)
@@ -39,6 +89,13 @@ std::unique_ptr<CAnimFrames> BuildMd2Frames(CWorldBase *world, const CMd2Model &
     auto frames = std::make_unique<CAnimFrames>(world);
     CTexture *skin = LoadSkin(world, model);
     const int32_t vertices = int32_t(model.triangles.size()) * 3;
+    const std::vector<Corner> corners = CornersOf(model);
+    // All frames' vertices in one block: mapped at once, it fills far faster than one allocation
+    // per frame.
+    const VertexLayout *layout = FindVertexLayout(VERTEX_COLOR_TEX1_1011);
+    const size_t frameBytes = size_t(vertices) * (layout ? layout->stride : 0);
+    auto block = std::make_shared<qim::platform::CLargeBlock>(frameBytes * model.frames.size());
+    size_t offset = 0;
     for (const auto &source : model.frames) {
         auto frame = std::make_unique<CMeshFrame>(world);
         frame->SetName(source->name);
@@ -48,30 +105,16 @@ std::unique_ptr<CAnimFrames> BuildMd2Frames(CWorldBase *world, const CMd2Model &
         subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
         subset->GetMaterial()->SetColorTexture(skin);
         // Every frame's material holds its own use of the skin.
-        auto buffer = std::make_unique<CVBufferUP>(world, VERTEX_COLOR_TEX1_1011, vertices);
+        // Every vertex is written whole below.
+        std::unique_ptr<CVBufferUP> buffer =
+            CVBufferUP::MakeInBlock(world, VERTEX_COLOR_TEX1_1011, vertices, block, offset);
+        offset += frameBytes;
         subset->SetVertexBuffer(buffer.get());
         // The subset's primitive type reaches the buffer once it is linked.
         subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
         uint8_t *bytes = buffer->Lock();
-        const VertexLayout *layout = buffer->GetLayout();
-        if (bytes && layout) {
-            const std::vector<CVector3> &p = source->positions;
-            uint8_t *v = bytes;
-            auto put = [&](int32_t index, float u, float t) {
-                const CVector3 &q = p[size_t(index)];
-                const float xyz[3] = {q.x / 8, q.z / 8, q.y / 8};
-                const uint32_t white = 0xFFFFFFFFu;
-                const float uv[2] = {u, t};
-                std::memcpy(v, xyz, sizeof xyz);
-                std::memcpy(v + layout->color, &white, sizeof white);
-                std::memcpy(v + layout->tex0, uv, sizeof uv);
-                v += layout->stride;
-            };
-            for (const CMd2Triangle &tri : model.triangles) {
-                put(tri.a, tri.ua, tri.va);
-                put(tri.c, tri.uc, tri.vc);
-                put(tri.b, tri.ub, tri.vb);
-            }
+        if (bytes && LaysOutAsColorTexVertex(buffer->GetLayout())) {
+            FillVertices(bytes, corners, source->positions);
             buffer->Unlock();
         }
         frame->AddVertexBuffer(std::move(buffer));

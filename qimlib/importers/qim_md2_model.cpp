@@ -65,15 +65,10 @@ void CMd2Model::Clear()
 bool CMd2Model::Load(const std::string &path)
 {
     Clear();
-    qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
-    if (!file)
+    qim::platform::FileContents bytes;
+    if (!qim::platform::ReadWholeFile(path, bytes))
         return false;
-    std::vector<uint8_t> bytes;
-    uint8_t piece[65536];
-    size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, file.get())) > 0)
-        bytes.insert(bytes.end(), piece, piece + n);
-    return Read(bytes.data(), bytes.size());
+    return Read(reinterpret_cast<const uint8_t *>(bytes.data.get()), bytes.size);
 }
 
 bool CMd2Model::Read(const uint8_t *data, size_t size)
@@ -145,12 +140,14 @@ bool CMd2Model::Read(const uint8_t *data, size_t size)
         for (float &k : translate)
             k = in.ReadF4();
         frame->name = in.ReadText(16);
-        frame->positions.resize(size_t(h.vertices));
-        for (CVector3 &p : frame->positions) {
-            const float x = in.ReadU1(), y = in.ReadU1(), z = in.ReadU1();
-            in.Skip(1); // normal index
-            p = {x * scale[0] + translate[0], y * scale[1] + translate[1], z * scale[2] + translate[2]};
-        }
+        // The frames' part was checked to fit, so the packed vertices are all there.
+        const uint8_t *packed = in.ReadBytes(4 * size_t(h.vertices));
+        frame->positions.reserve(size_t(h.vertices));
+        for (int32_t v = 0; packed && v < h.vertices; ++v, packed += 4) // x, y, z, normal index
+            frame->positions.push_back({packed[0] * scale[0] + translate[0], packed[1] * scale[1] + translate[1],
+                                        packed[2] * scale[2] + translate[2]});
+        if (!packed)
+            frame->positions.assign(size_t(h.vertices), CVector3{});
         frames.push_back(std::move(frame));
     }
     frameCount = h.frames;

@@ -26,6 +26,8 @@ public:
     // A field of `size` bytes as text, up to its first NUL.
     std::string ReadText(size_t size);
     void Skip(size_t bytes);
+    // The next `bytes` bytes in place; null, leaving the position at the end, when they are not all there.
+    const uint8_t *ReadBytes(size_t bytes) { return Take(bytes); }
 
 private:
     const uint8_t *Take(size_t bytes);

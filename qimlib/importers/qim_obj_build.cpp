@@ -21,39 +21,6 @@
 
 namespace {
 
-// The whole file, read once into memory that is not cleared first (the read fills it).
-struct FileBytes {
-    std::unique_ptr<char[]> data;
-    size_t size = 0;
-};
-
-bool ReadFileBytes(const std::string &path, FileBytes &bytes)
-{
-    qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
-    if (!file)
-        return false;
-    bytes = {};
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(file.get());
-        if (size >= 0 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
-            bytes.data = std::make_unique_for_overwrite<char[]>(size_t(size) + 1);
-            bytes.size = std::fread(bytes.data.get(), 1, size_t(size), file.get());
-            return true;
-        }
-        std::rewind(file.get());
-    }
-    // Not seekable: read in pieces.
-    std::vector<char> whole;
-    char piece[65536];
-    size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, file.get())) > 0)
-        whole.insert(whole.end(), piece, piece + n);
-    bytes.data = std::make_unique_for_overwrite<char[]>(whole.size() + 1);
-    std::memcpy(bytes.data.get(), whole.data(), whole.size());
-    bytes.size = whole.size();
-    return true;
-}
-
 // How one vertex group becomes a buffer.
 struct GroupPlan {
     // Corners pair positions, normals and texture coordinates by their place in the group: the
@@ -94,10 +61,10 @@ private:
     std::vector<std::vector<size_t>> subsetsOf_;
     // The first material of each name.
     std::unordered_map<std::string, size_t> materials_;
-    std::vector<std::vector<uint32_t>> indexes_;
+    std::vector<qim::platform::LargeVector<uint32_t>> indexes_;
     // Per position: the first distinct corner using it, and per corner the next one.
-    std::vector<int32_t> head_;
-    std::vector<int32_t> next_;
+    qim::platform::LargeVector<int32_t> head_;
+    qim::platform::LargeVector<int32_t> next_;
     int skipped_ = 0;
 };
 
@@ -186,7 +153,7 @@ void CObjFrameBuilder::CollectIndexes(int g)
     std::vector<uint32_t> triangles;
     for (size_t s : subsetsOf_[size_t(g)]) {
         const OBJ_Subset &subset = model_.subsets[s];
-        std::vector<uint32_t> &out = indexes_[s];
+        qim::platform::LargeVector<uint32_t> &out = indexes_[s];
         out.reserve(size_t(subset.triangleCount) * 3);
         for (const OBJ_Face &face : subset.faces) {
             if (!Fits(subset, face)) {
@@ -224,7 +191,8 @@ std::unique_ptr<CVBuffer> CObjFrameBuilder::MakeBuffer(int g)
     const GroupPlan &plan = plans_[size_t(g)];
     const int32_t type = plan.normals ? (plan.texCoords ? VERTEX_NORMAL_TEX1 : VERTEX_NORMAL_COLOR)
                                       : (plan.texCoords ? VERTEX_COLOR_TEX1_1011 : VERTEX_COLOR_1000);
-    auto buffer = std::make_unique<CVBufferUP>(world_, type, plan.vertexCount);
+    // Every vertex is written whole below.
+    std::unique_ptr<CVBuffer> buffer = CVBufferUP::MakeForOverwrite(world_, type, plan.vertexCount);
     uint8_t *bytes = buffer->Lock();
     const VertexLayout *layout = buffer->GetLayout();
     if (!bytes || !layout)
@@ -283,7 +251,7 @@ CTexture *CObjFrameBuilder::LoadMap(const std::string &objPath, const std::strin
 void CObjFrameBuilder::AddSubset(CMeshFrame &frame, size_t s, const std::string &objPath)
 {
     const OBJ_Subset &record = model_.subsets[s];
-    std::vector<uint32_t> &indexes = indexes_[s];
+    qim::platform::LargeVector<uint32_t> &indexes = indexes_[s];
     size_t count = std::min(indexes.size(), size_t(kMaxIndexCount) / 3 * 3);
     // The index size follows from the count: a short list naming vertices past 65535 is padded
     // with empty triangles so that its numbers keep their 32 bits.
@@ -386,8 +354,8 @@ std::unique_ptr<CMeshFrame> LoadOBJ(CWorldBase *world, const std::string &path, 
     CObjReader reader(model, [&model, &directory](const std::string &name) {
         // A library that cannot be read leaves its materials out, silently.
         const std::string library = qim::JoinPath(directory, name);
-        FileBytes text;
-        if (ReadFileBytes(library, text))
+        qim::platform::FileContents text;
+        if (qim::platform::ReadWholeFile(library, text))
             ReadMtl(model, text.data.get(), text.size, library);
     });
     reader.ReadFile(file.get());

@@ -3,6 +3,7 @@
 // built from it.
 
 #include "foundation/qim_vector.h"
+#include "platform/qim_large_memory.h"
 
 #include <cstdint>
 #include <string>
@@ -37,8 +38,8 @@ struct OBJ_VB {
 
 struct OBJ_Subset {
     std::string materialName;
-    std::vector<OBJ_Face> faces;
-    std::vector<OBJ_Index> corners;
+    qim::platform::LargeVector<OBJ_Face> faces;
+    qim::platform::LargeVector<OBJ_Index> corners;
     // Sum over the faces of (corners - 2).
     int32_t triangleCount = 0;
     // The group current when the subset began (-1 before any).
@@ -64,9 +65,10 @@ public:
     std::vector<OBJ_VB> groups;
     std::vector<OBJ_Material> materials;
     std::vector<OBJ_Subset> subsets;
-    std::vector<CVector3> positions;
-    std::vector<CVector3> normals;
-    std::vector<CVector2> texCoords;
+    // Large models hold millions of these.
+    qim::platform::LargeVector<CVector3> positions;
+    qim::platform::LargeVector<CVector3> normals;
+    qim::platform::LargeVector<CVector2> texCoords;
 
     // First material of that name; null when none.
     const OBJ_Material *FindMaterial(const std::string &name) const;

@@ -162,8 +162,10 @@ void CObjReader::StartSubset(const std::string &material)
     OBJ_Subset subset;
     subset.materialName = material;
     subset.vertexGroup = int32_t(model_.groups.size()) - 1;
-    if (model_.subsets.empty())
+    if (model_.subsets.empty()) {
         subset.corners.reserve(faceLines_ * 3);
+        subset.faces.reserve(faceLines_);
+    }
     model_.subsets.push_back(std::move(subset));
 }
 

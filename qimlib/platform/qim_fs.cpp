@@ -210,4 +210,31 @@ void ClearPathCache()
     g_listings.clear();
 }
 
+bool ReadWholeFile(const std::string &path, FileContents &bytes)
+{
+    FilePtr file = OpenFile(path, "rb");
+    if (!file)
+        return false;
+    bytes = {};
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        if (size >= 0 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
+            bytes.data = std::make_unique_for_overwrite<char[]>(size_t(size) + 1);
+            bytes.size = std::fread(bytes.data.get(), 1, size_t(size), file.get());
+            return true;
+        }
+        std::rewind(file.get());
+    }
+    // Not seekable: read in pieces.
+    std::vector<char> whole;
+    char piece[65536];
+    size_t n;
+    while ((n = std::fread(piece, 1, sizeof piece, file.get())) > 0)
+        whole.insert(whole.end(), piece, piece + n);
+    bytes.data = std::make_unique_for_overwrite<char[]>(whole.size() + 1);
+    std::memcpy(bytes.data.get(), whole.data(), whole.size());
+    bytes.size = whole.size();
+    return true;
+}
+
 } // namespace qim::platform

@@ -29,6 +29,15 @@ bool SetCurrentDir(const std::string &path);
 // return just before it is dropped. Returns false at the end of the file with nothing read.
 bool ReadTextLine(std::FILE *file, std::string &line);
 
+// A whole file in memory, not cleared before the read fills it; one byte past the end is there
+// for a reader that wants to end the text with a NUL.
+struct FileContents {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+// Reads the file at `path` (resolved as OpenFile does); false when it cannot be opened.
+bool ReadWholeFile(const std::string &path, FileContents &bytes);
+
 // Forgets cached directory listings (after files were created or renamed behind the resolver's back).
 void ClearPathCache();
 

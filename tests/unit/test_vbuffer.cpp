@@ -1,5 +1,6 @@
 #include "geometry/qim_binary_stream.h"
 #include "geometry/qim_vbuffer.h"
+#include "platform/qim_large_memory.h"
 #include "geometry_test_support.h"
 #include "test_support.h"
 
@@ -356,3 +357,45 @@ TEST(VBufferDeathTest, LockingTwiceIsAProgrammingError)
         "IsLocked");
 }
 #endif
+
+TEST_F(VBufferTest, BlockPiecesShareTheBlockAndCopiesOwnTheirVertices)
+{
+    const size_t stride = FindVertexLayout(VERTEX_COLOR)->stride;
+    auto block = std::make_shared<CLargeBlock>(stride * 5);
+    std::unique_ptr<CVBufferUP> first = CVBufferUP::MakeInBlock(world.get(), VERTEX_COLOR, 2, block, 0);
+    std::unique_ptr<CVBufferUP> second = CVBufferUP::MakeInBlock(world.get(), VERTEX_COLOR, 3, block, 2 * stride);
+    // Past the block's end: memory of its own instead.
+    std::unique_ptr<CVBufferUP> beyond = CVBufferUP::MakeInBlock(world.get(), VERTEX_COLOR, 2, block, 4 * stride);
+    EXPECT_EQ(first->GetMemory(), block->Data());
+    EXPECT_EQ(second->GetMemory(), block->Data() + 2 * stride);
+    EXPECT_TRUE(beyond->GetMemory() < block->Data() || beyond->GetMemory() >= block->Data() + block->Size());
+    block.reset();
+
+    for (CVBufferUP *buffer : {first.get(), second.get(), beyond.get()}) {
+        ASSERT_NE(buffer->Lock(), nullptr);
+        for (int32_t i = 0; i < buffer->GetVertexCount(); ++i)
+            buffer->SetPosition(i, {float(i), 1, 2});
+        buffer->Unlock();
+    }
+    std::unique_ptr<CVBuffer> copy = second->Clone();
+    second.reset();
+    first.reset();
+    ASSERT_NE(copy->Lock(), nullptr);
+    EXPECT_EQ(copy->GetPosition(2), CVector3(2, 1, 2)) << "the copy outlives the block";
+    copy->Unlock();
+}
+
+TEST(LargeMemoryTest, BigAndSmallArraysKeepTheirContentsAcrossGrowthAndReuse)
+{
+    // Small, at the threshold and well above it, twice each so that a freed block is used again.
+    for (int round = 0; round < 2; ++round)
+        for (size_t count : {size_t(16), kLargeBlockBytes / sizeof(uint32_t), 3 * kLargeBlockBytes / sizeof(uint32_t) + 7}) {
+            LargeVector<uint32_t> values;
+            for (size_t i = 0; i < count; ++i)
+                values.push_back(uint32_t(i * 2654435761u));
+            ASSERT_EQ(values.size(), count);
+            for (size_t i = 0; i < count; i += 4093)
+                ASSERT_EQ(values[i], uint32_t(i * 2654435761u)) << count << " " << i;
+            EXPECT_EQ(values.back(), uint32_t((count - 1) * 2654435761u));
+        }
+}
