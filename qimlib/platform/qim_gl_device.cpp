@@ -1171,14 +1171,14 @@ Result CGLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, 
     if (!clientArrays_) {
         GLVertexLayout layout;
         const uint64_t bytes = uint64_t(vertexCount) * stride;
-        if (!LayoutOf(fvf_, stride, layout) || bytes > kMaxBufferLength)
+        if (!LayoutOf(fvf_, stride, layout) || bytes > kMaxBufferLength || uint64_t(count) * 4 > kMaxBufferLength)
             return Result::InvalidCall;
         if (!MakeCurrent(*context_))
             return Result::DeviceLost;
         uintptr_t vertexOffset = 0;
         IndexSource source;
         if (!Stream(GL_ARRAY_BUFFER, from, uint32_t(bytes), vertexOffset) ||
-            !Stream(GL_ELEMENT_ARRAY_BUFFER, indexScratch_.data(), count * 4, source.offset))
+            !Stream(GL_ELEMENT_ARRAY_BUFFER, indexScratch_.data(), uint32_t(count * 4), source.offset))
             return Result::InvalidCall;
         source.buffer = streamIndices_;
         source.type = GL_UNSIGNED_INT;
