@@ -30,6 +30,8 @@ void ParseSwitches(int count, const char *const *pieces, CSwitches &switches)
             switches.windowed = 1;
         else if (std::strcmp(piece, "-log") == 0)
             switches.log = 1;
+        else if (std::strcmp(piece, "-unpaced") == 0)
+            switches.unpaced = 1;
         else if (std::strcmp(piece, "-camera") == 0)
             switches.cameraMode = 1;
         else if (std::strcmp(piece, "-camerafpp") == 0)

@@ -10,6 +10,7 @@ struct CSwitches {
     uint8_t supervisor = 0;
     int32_t unit = 0;
     uint8_t log = 0;
+    uint8_t unpaced = 0; // "-unpaced": frames go out as fast as they are drawn (benchmarks)
 };
 
 // Cuts the command line (without the program name) at blanks and sets the fields of the pieces it

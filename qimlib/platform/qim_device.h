@@ -332,6 +332,8 @@ public:
     virtual uint32_t GetFVF() const = 0;
     virtual Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) = 0;
     virtual Result Unlock() = 0;
+    // Times the device sent this buffer's data to the graphics card (once per unlock).
+    virtual uint32_t GetUploadCount() const { return 0; }
 };
 
 // 16- or 32-bit indices into the vertices of the stream source.
@@ -342,6 +344,14 @@ public:
     virtual IndexFormat GetFormat() const = 0;
     virtual Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) = 0;
     virtual Result Unlock() = 0;
+    virtual uint32_t GetUploadCount() const { return 0; }
+};
+
+// What draws from memory sent to the graphics card: every such draw streams its data.
+struct StreamCounters {
+    uint32_t uploads = 0;
+    uint64_t bytes = 0;
+    uint32_t allocations = 0; // times the stream storage was made at a new size
 };
 
 // Shader resources join with the shader Part; the device only unbinds them here.
@@ -402,6 +412,8 @@ public:
 
     // The back buffer as drawn so far, in A8R8G8B8 with alpha 0xFF.
     virtual Result ReadBackBuffer(CImage &out) = 0;
+
+    virtual StreamCounters GetStreamCounters() const { return {}; }
 };
 
 class CDisplaySystem {

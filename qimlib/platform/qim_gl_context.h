@@ -11,6 +11,14 @@ struct GLContextState {
     SDL_GLContext context = nullptr;
     SDL_Window *window = nullptr;
     bool alive = false;
+    // Counts texture objects made and deleted, so a device knows its bindings may be stale.
+    uint32_t textureEpoch = 0;
 };
+
+inline bool MakeGLCurrent(const GLContextState &state)
+{
+    return state.alive && (SDL_GL_GetCurrentContext() == state.context ||
+                           SDL_GL_MakeCurrent(state.window, state.context) == 0);
+}
 
 } // namespace qim::platform

@@ -3,7 +3,10 @@
 
 #include "platform/qim_gl_device.h"
 
+#include "platform/qim_buffer_upload.h"
 #include "platform/qim_clock.h"
+#include "platform/qim_frame_pacer.h"
+#include "platform/qim_gl_buffers.h"
 #include "platform/qim_gl_context.h"
 #include "platform/qim_gl_state.h"
 #include "platform/qim_gl_vertices.h"
@@ -27,12 +30,7 @@ namespace {
 
 constexpr uint32_t kMaxSide = 16384;
 
-bool MakeCurrent(const GLContextState &state)
-{
-    return state.alive && SDL_GL_GetCurrentContext() == state.context
-               ? true
-               : state.alive && SDL_GL_MakeCurrent(state.window, state.context) == 0;
-}
+bool MakeCurrent(const GLContextState &state) { return MakeGLCurrent(state); }
 
 class CGLTexture : public CMemoryTexture {
 public:
@@ -44,6 +42,7 @@ public:
         if (!GLFormatOf(format, gl) || !MakeCurrent(*context_))
             return;
         glGenTextures(1, &name_);
+        ++context_->textureEpoch;
         glBindTexture(GL_TEXTURE_2D, name_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         for (uint32_t i = 0; i < GetLevelCount(); ++i) {
@@ -57,8 +56,10 @@ public:
     }
     ~CGLTexture() override
     {
-        if (name_ && MakeCurrent(*context_))
+        if (name_ && MakeCurrent(*context_)) {
             glDeleteTextures(1, &name_);
+            ++context_->textureEpoch;
+        }
     }
     GLuint Name() const { return name_; }
 
@@ -108,6 +109,10 @@ public:
     {
         if (const char *path = std::getenv("QIM_SCREENSHOT"); path && *path)
             screenshotPath_ = path;
+        // The old path: vertices unpacked on the CPU into client arrays. Kept for drivers without
+        // BGRA colour arrays and to compare pictures against.
+        if (const char *cpu = std::getenv("QIM_GL_CLIENT_ARRAYS"); cpu && *cpu && *cpu != '0')
+            clientArrays_ = true;
     }
     ~CGLDevice() override
     {
@@ -115,6 +120,10 @@ public:
             SaveLastFrame();
         backBuffer_.reset();
         DestroyTargets();
+        if (MakeCurrent(*context_)) {
+            const GLuint streams[2] = {streamVertices_, streamIndices_};
+            glDeleteBuffers(2, streams);
+        }
     }
 
     Result Init(const PresentParams &params)
@@ -128,10 +137,12 @@ public:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapWindow(context_->window);
+        ReadLimits();
         const Result result = CreateTargets(params);
         if (!Succeeded(result))
             return result;
         ResetState();
+        ConfigurePacing(params);
         return Result::Ok;
     }
 
@@ -143,8 +154,10 @@ public:
             return Result::DeviceLost;
         DestroyTargets();
         const Result result = CreateTargets(params);
-        if (Succeeded(result))
+        if (Succeeded(result)) {
             ResetState();
+            ConfigurePacing(params);
+        }
         return result;
     }
 
@@ -184,6 +197,7 @@ public:
         glBlitFramebuffer(0, 0, GLint(width_), GLint(height_), vx, vy + vh, vx + vw, vy, GL_COLOR_BUFFER_BIT,
                           sameSize ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(context_->window);
+        pacer_.AfterSwap();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glViewport(0, 0, GLsizei(width_), GLsizei(height_));
         return Result::Ok;
@@ -218,9 +232,13 @@ public:
     {
         if (size_t(state) >= size_t(RenderState::Count))
             return Result::InvalidCall;
+        if (renderStates_[size_t(state)] == value)
+            return Result::Ok;
         if (!MakeCurrent(*context_))
             return Result::DeviceLost;
         renderStates_[size_t(state)] = value;
+        if (state == RenderState::Lighting || state == RenderState::SpecularEnable || state == RenderState::Ambient)
+            materialDirty_ = true;
         Apply(state);
         return Result::Ok;
     }
@@ -229,7 +247,9 @@ public:
     {
         if (sampler >= kMaxTextureStages || size_t(state) >= size_t(SamplerState::Count))
             return Result::InvalidCall;
-        stages_[sampler].sampler[size_t(state)] = value;
+        uint32_t &slot = stages_[sampler].sampler[size_t(state)];
+        stagesDirty_ |= slot != value;
+        slot = value;
         return Result::Ok;
     }
 
@@ -237,7 +257,9 @@ public:
     {
         if (stage >= kMaxTextureStages || size_t(state) >= size_t(TextureStageState::Count))
             return Result::InvalidCall;
-        stages_[stage].values[size_t(state)] = value;
+        uint32_t &slot = stages_[stage].values[size_t(state)];
+        stagesDirty_ |= slot != value;
+        slot = value;
         return Result::Ok;
     }
 
@@ -248,7 +270,9 @@ public:
         auto *gl = dynamic_cast<CGLTexture *>(texture);
         if (texture && !gl)
             return Result::InvalidCall;
-        stages_[stage].texture = gl ? gl->Name() : 0;
+        const GLuint name = gl ? gl->Name() : 0;
+        stagesDirty_ |= stages_[stage].texture != name;
+        stages_[stage].texture = name;
         return Result::Ok;
     }
 
@@ -281,6 +305,9 @@ public:
         if (size_t(state) > size_t(TransformState::Projection))
             return Result::InvalidCall;
         transforms_[size_t(state)] = matrix;
+        // Lights are kept in view space: a new view places them again.
+        if (state == TransformState::View)
+            lightsDirty_ = true;
         return Result::Ok;
     }
 
@@ -297,6 +324,7 @@ public:
         if (index >= kMaxLights)
             return Result::InvalidCall;
         lights_[index] = light;
+        lightsDirty_ = true;
         return Result::Ok;
     }
 
@@ -304,6 +332,7 @@ public:
     {
         if (index >= kMaxLights)
             return Result::InvalidCall;
+        lightsDirty_ |= lightEnabled_[index] != enable;
         lightEnabled_[index] = enable;
         return Result::Ok;
     }
@@ -311,6 +340,7 @@ public:
     Result SetMaterial(const Material &material) override
     {
         material_ = material;
+        materialDirty_ = true;
         return Result::Ok;
     }
 
@@ -320,7 +350,7 @@ public:
         out.reset();
         if (length == 0 || length > kMaxBufferLength)
             return Result::InvalidCall;
-        out = std::make_unique<CMemoryVertexBuffer>(buffers_, length, format);
+        out = std::make_unique<CGLVertexBuffer>(context_, buffers_, length, format);
         return Result::Ok;
     }
 
@@ -330,7 +360,7 @@ public:
         out.reset();
         if (length == 0 || length > kMaxBufferLength)
             return Result::InvalidCall;
-        out = std::make_unique<CMemoryIndexBuffer>(buffers_, length, format);
+        out = std::make_unique<CGLIndexBuffer>(context_, buffers_, length, format);
         return Result::Ok;
     }
 
@@ -399,7 +429,24 @@ public:
         return Result::Ok;
     }
 
+    StreamCounters GetStreamCounters() const override { return streamCounters_; }
+
 private:
+    void ReadLimits();
+    void ConfigurePacing(const PresentParams &params);
+    // State shared by both ways of drawing: target, projection, lights, stages, points.
+    void PrepareDraw(PrimitiveType type, bool screen, bool hasNormal, bool hasDiffuse);
+    // Copies `bytes` into the stream buffer of `target`; where they went, in `offset`.
+    bool Stream(GLenum target, const void *data, uint32_t bytes, uintptr_t &offset);
+    struct IndexSource {
+        GLuint buffer = 0;
+        GLenum type = GL_UNSIGNED_INT;
+        uintptr_t offset = 0;
+        int32_t baseVertex = 0;
+    };
+    // Draws from a buffer object with attribute pointers straight into its vertices at `base`.
+    Result SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t base, uint32_t stride,
+                        const GLVertexLayout &layout, const IndexSource *indices);
     Result CreateTargets(const PresentParams &params);
     void DestroyTargets();
     void ResetState();
@@ -441,6 +488,23 @@ private:
     CMemoryIndexBuffer *indices_ = nullptr;
     GLVertexArrays arrays_;
     std::vector<uint32_t> indexScratch_;
+    bool clientArrays_ = false;
+    // Limits read once when the device is made.
+    GLint maxLights_ = 8;
+    GLint textureUnits_ = 1;
+    GLint texCoordUnits_ = 1;
+    bool baseVertex_ = false;
+    bool stagesDirty_ = true;
+    uint32_t stagesEpoch_ = 0;
+    bool lightsDirty_ = true;
+    bool materialDirty_ = true;
+    bool colorMaterialUsed_ = false;
+    GLuint streamVertices_ = 0;
+    GLuint streamIndices_ = 0;
+    CStreamRing vertexRing_;
+    CStreamRing indexRing_;
+    StreamCounters streamCounters_;
+    CFramePacer pacer_{PacerClockUs, PacerSleepUs};
     std::string screenshotPath_;
     CImage lastFrame_;
     bool lastFrameSaved_ = false;
@@ -558,6 +622,7 @@ void CGLDevice::ResetState()
     material_.diffuse = {1, 1, 1, 1};
     stream_ = nullptr;
     indices_ = nullptr;
+    stagesDirty_ = lightsDirty_ = materialDirty_ = true;
     for (size_t i = 0; i < size_t(RenderState::Count); ++i)
         Apply(RenderState(i));
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
@@ -650,8 +715,12 @@ void CGLDevice::Apply(RenderState state)
 
 void CGLDevice::ApplyStages()
 {
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    // Unchanged stages over the same texture objects are set already.
+    if (!stagesDirty_ && stagesEpoch_ == context_->textureEpoch)
+        return;
+    stagesDirty_ = false;
+    stagesEpoch_ = context_->textureEpoch;
+    const GLint units = textureUnits_;
     bool enabled = true;
     for (uint32_t stage = 0; stage < kMaxTextureStages && GLint(stage) < units; ++stage) {
         const StageState &s = stages_[stage];
@@ -722,26 +791,34 @@ void CGLDevice::WorldProjection(bool hasNormal, bool hasDiffuse)
     const bool lighting = renderStates_[size_t(RenderState::Lighting)] != 0;
     if (lighting) {
         // Lights are given in world space: GL takes them through the view alone.
-        ApplyLights();
-        const bool specular = renderStates_[size_t(RenderState::SpecularEnable)] != 0;
-        const GLfloat none[4] = {0, 0, 0, 0};
+        if (lightsDirty_) {
+            ApplyLights();
+            lightsDirty_ = false;
+        }
         glDisable(GL_COLOR_MATERIAL);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material_.ambient.r);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material_.diffuse.r);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &material_.specular.r : none);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material_.emissive.r);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
+        // A colour material rewrites the diffuse colour it tracks: after one, the material is set again.
+        if (materialDirty_ || colorMaterialUsed_) {
+            const bool specular = renderStates_[size_t(RenderState::SpecularEnable)] != 0;
+            const GLfloat none[4] = {0, 0, 0, 0};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material_.ambient.r);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material_.diffuse.r);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &material_.specular.r : none);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material_.emissive.r);
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
+            GLfloat ambient[4];
+            ColorOf(renderStates_[size_t(RenderState::Ambient)], ambient);
+            glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+            glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+            glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+            glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+            materialDirty_ = false;
+        }
         // A vertex colour stands for the diffuse colour of the material.
+        colorMaterialUsed_ = hasDiffuse;
         if (hasDiffuse) {
             glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
         }
-        GLfloat ambient[4];
-        ColorOf(renderStates_[size_t(RenderState::Ambient)], ambient);
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
-        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
         // Vertices without normals are lit by the ambient and emissive parts only.
         hasNormal ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
         glEnable(GL_LIGHTING);
@@ -755,8 +832,7 @@ void CGLDevice::WorldProjection(bool hasNormal, bool hasDiffuse)
 
 void CGLDevice::ApplyLights()
 {
-    GLint available = 8;
-    glGetIntegerv(GL_MAX_LIGHTS, &available);
+    const GLint available = maxLights_;
     for (uint32_t i = 0; i < kMaxLights && GLint(i) < available; ++i) {
         const GLenum id = GL_LIGHT0 + i;
         if (!lightEnabled_[i]) {
@@ -825,23 +901,60 @@ void CGLDevice::ApplyPoints(bool points)
     }
 }
 
-Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices)
+void CGLDevice::ReadLimits()
 {
-    if (!MakeCurrent(*context_))
-        return Result::DeviceLost;
-    const GLVertexArrays &a = arrays_;
+    glGetIntegerv(GL_MAX_LIGHTS, &maxLights_);
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits_);
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &texCoordUnits_);
+    baseVertex_ = epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_draw_elements_base_vertex");
+    const bool bgra = epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_vertex_array_bgra");
+    const bool buffers = epoxy_gl_version() >= 15 || epoxy_has_gl_extension("GL_ARB_vertex_buffer_object");
+    if (!bgra || !buffers || !baseVertex_)
+        clientArrays_ = true;
+    if (!clientArrays_ && !streamVertices_) {
+        glGenBuffers(1, &streamVertices_);
+        glGenBuffers(1, &streamIndices_);
+    }
+}
+
+void CGLDevice::ConfigurePacing(const PresentParams &params)
+{
+    if (UnpacedPresentation() || params.presentationInterval == PresentInterval::Immediate) {
+        SDL_GL_SetSwapInterval(0);
+        pacer_.Start(CFramePacer::Mode::Off);
+        return;
+    }
+    SDL_DisplayMode mode {};
+    const int display = SDL_GetWindowDisplayIndex(context_->window);
+    const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
+    pacer_.SetRefreshRate(known ? uint32_t(mode.refresh_rate) : 0);
+    // Adaptive first: a late frame shows at once instead of waiting a whole refresh.
+    const bool vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    pacer_.Start(vsync ? CFramePacer::Mode::Probe : CFramePacer::Mode::Sleep);
+}
+
+void CGLDevice::PrepareDraw(PrimitiveType type, bool screen, bool hasNormal, bool hasDiffuse)
+{
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glViewport(0, 0, GLsizei(width_), GLsizei(height_));
-    if (a.screen) {
+    if (screen) {
         // Pre-transformed vertices are never lit.
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
         ScreenProjection();
     } else {
-        WorldProjection(a.hasNormal, a.hasDiffuse);
+        WorldProjection(hasNormal, hasDiffuse);
     }
     ApplyStages();
     ApplyPoints(type == PrimitiveType::PointList);
+}
+
+Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices)
+{
+    if (!MakeCurrent(*context_))
+        return Result::DeviceLost;
+    const GLVertexArrays &a = arrays_;
+    PrepareDraw(type, a.screen, a.hasNormal, a.hasDiffuse);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, a.positions.data());
     if (a.hasNormal) {
@@ -853,8 +966,7 @@ Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std:
     }
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, a.colors.data());
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &units);
+    const GLint units = texCoordUnits_;
     for (uint32_t unit = 0; unit < kMaxTextureStages && GLint(unit) < units; ++unit) {
         glClientActiveTexture(GL_TEXTURE0 + unit);
         const uint32_t set = stages_[unit].values[size_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
@@ -882,12 +994,98 @@ Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std:
     return Result::Ok;
 }
 
+bool CGLDevice::Stream(GLenum target, const void *data, uint32_t bytes, uintptr_t &offset)
+{
+    if (bytes == 0 || bytes > kMaxBufferLength)
+        return false;
+    CStreamRing &ring = target == GL_ARRAY_BUFFER ? vertexRing_ : indexRing_;
+    const CStreamRing::Slot slot = ring.Reserve(bytes);
+    glBindBuffer(target, target == GL_ARRAY_BUFFER ? streamVertices_ : streamIndices_);
+    // Orphaning: the driver gives fresh storage; draws still reading the old one keep it.
+    if (slot.orphan)
+        glBufferData(target, GLsizeiptr(ring.Capacity()), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(target, GLintptr(slot.offset), GLsizeiptr(bytes), data);
+    offset = slot.offset;
+    ++streamCounters_.uploads;
+    streamCounters_.bytes += bytes;
+    streamCounters_.allocations = vertexRing_.Allocations() + indexRing_.Allocations();
+    return true;
+}
+
+Result CGLDevice::SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t base,
+                               uint32_t stride, const GLVertexLayout &l, const IndexSource *indices)
+{
+    PrepareDraw(type, l.screen, l.hasNormal, l.hasDiffuse);
+    const auto at = [base](uint32_t offset) { return reinterpret_cast<const void *>(base + offset); };
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, GLsizei(stride), at(0));
+    if (l.hasNormal) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, GLsizei(stride), at(l.normal));
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3f(0.0f, 0.0f, 0.0f);
+    }
+    if (l.hasDiffuse) {
+        // The colour is stored as A8R8G8B8, bytes B, G, R, A: GL reads that order directly.
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), at(l.diffuse));
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4ub(255, 255, 255, 255);
+    }
+    const GLint units = texCoordUnits_;
+    for (uint32_t unit = 0; unit < kMaxTextureStages && GLint(unit) < units; ++unit) {
+        glClientActiveTexture(GL_TEXTURE0 + unit);
+        const uint32_t set = stages_[unit].values[size_t(TextureStageState::TexCoordIndex)] & 0xFFFF;
+        if (set < l.texSets) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), at(l.tex + set * 8));
+        } else {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+    }
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    if (indices) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer);
+        glDrawElementsBaseVertex(PrimitiveOf(type), GLsizei(count), indices->type,
+                                 reinterpret_cast<const void *>(indices->offset), indices->baseVertex);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else {
+        glDrawArrays(PrimitiveOf(type), 0, GLsizei(count));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (uint32_t unit = 0; unit < kMaxTextureStages && GLint(unit) < units; ++unit) {
+        glClientActiveTexture(GL_TEXTURE0 + unit);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    return Result::Ok;
+}
+
 Result CGLDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride)
 {
     if (!vertices || primitiveCount == 0)
         return Result::InvalidCall;
-    if (!UnpackVertices(fvf_, static_cast<const uint8_t *>(vertices), VertexCountOf(type, primitiveCount), stride,
-                        arrays_))
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    if (!clientArrays_) {
+        GLVertexLayout layout;
+        const uint64_t bytes = uint64_t(count) * stride;
+        if (!LayoutOf(fvf_, stride, layout) || bytes > kMaxBufferLength)
+            return Result::InvalidCall;
+        if (!MakeCurrent(*context_))
+            return Result::DeviceLost;
+        uintptr_t offset = 0;
+        if (!Stream(GL_ARRAY_BUFFER, vertices, uint32_t(bytes), offset))
+            return Result::InvalidCall;
+        return SubmitBuffer(type, primitiveCount, streamVertices_, offset, stride, layout, nullptr);
+    }
+    if (!UnpackVertices(fvf_, static_cast<const uint8_t *>(vertices), count, stride, arrays_))
         return Result::InvalidCall;
     return Submit(type, primitiveCount, nullptr);
 }
@@ -900,6 +1098,15 @@ Result CGLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32
     const uint64_t first = streamOffset_ + uint64_t(startVertex) * streamStride_;
     if (first + uint64_t(count) * streamStride_ > stream_->GetLength())
         return Result::InvalidCall;
+    auto *gl = clientArrays_ ? nullptr : dynamic_cast<CGLVertexBuffer *>(stream_);
+    if (gl && gl->Name()) {
+        GLVertexLayout layout;
+        if (!LayoutOf(fvf_, streamStride_, layout))
+            return Result::InvalidCall;
+        if (!MakeCurrent(*context_))
+            return Result::DeviceLost;
+        return SubmitBuffer(type, primitiveCount, gl->Name(), uintptr_t(first), streamStride_, layout, nullptr);
+    }
     if (!UnpackVertices(fvf_, stream_->Bytes().Data() + first, count, streamStride_, arrays_))
         return Result::InvalidCall;
     return Submit(type, primitiveCount, nullptr);
@@ -918,6 +1125,29 @@ Result CGLDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, u
     const uint64_t first = streamOffset_ + uint64_t(minIndex) * streamStride_;
     if (first + uint64_t(vertexCount) * streamStride_ > stream_->GetLength())
         return Result::InvalidCall;
+    auto *glVertices = clientArrays_ ? nullptr : dynamic_cast<CGLVertexBuffer *>(stream_);
+    auto *glIndices = clientArrays_ ? nullptr : dynamic_cast<CGLIndexBuffer *>(indices_);
+    if (glVertices && glIndices && glVertices->Name() && glIndices->Name()) {
+        GLVertexLayout layout;
+        if (!LayoutOf(fvf_, streamStride_, layout))
+            return Result::InvalidCall;
+        // Indices that reach outside the vertices given draw nothing. When every index of the
+        // buffer lies inside, the drawn ones need no reading.
+        const int64_t low = int64_t(glIndices->MinIndex()) + baseVertex;
+        const int64_t high = int64_t(glIndices->MaxIndex()) + baseVertex;
+        if ((low < int64_t(minIndex) || high >= int64_t(minIndex) + vertexCount) &&
+            !ReadIndices(indices_->Bytes().Data() + size_t(startIndex) * indexSize, indices_->GetFormat(), count,
+                         baseVertex, minIndex, vertexCount, indexScratch_))
+            return Result::InvalidCall;
+        if (!MakeCurrent(*context_))
+            return Result::DeviceLost;
+        IndexSource source;
+        source.buffer = glIndices->Name();
+        source.type = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        source.offset = uintptr_t(startIndex) * indexSize;
+        source.baseVertex = baseVertex;
+        return SubmitBuffer(type, primitiveCount, glVertices->Name(), streamOffset_, streamStride_, layout, &source);
+    }
     // Indices that reach outside the vertices given draw nothing.
     if (!ReadIndices(indices_->Bytes().Data() + size_t(startIndex) * indexSize, indices_->GetFormat(), count,
                      baseVertex, minIndex, vertexCount, indexScratch_))
@@ -933,11 +1163,28 @@ Result CGLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, 
 {
     if (!indices || !vertices || primitiveCount == 0 || vertexCount == 0)
         return Result::InvalidCall;
-    if (!ReadIndices(static_cast<const uint8_t *>(indices), indexFormat, VertexCountOf(type, primitiveCount), 0,
-                     minIndex, vertexCount, indexScratch_))
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    if (!ReadIndices(static_cast<const uint8_t *>(indices), indexFormat, count, 0, minIndex, vertexCount,
+                     indexScratch_))
         return Result::InvalidCall;
-    if (!UnpackVertices(fvf_, static_cast<const uint8_t *>(vertices) + size_t(minIndex) * stride, vertexCount, stride,
-                        arrays_))
+    const uint8_t *from = static_cast<const uint8_t *>(vertices) + size_t(minIndex) * stride;
+    if (!clientArrays_) {
+        GLVertexLayout layout;
+        const uint64_t bytes = uint64_t(vertexCount) * stride;
+        if (!LayoutOf(fvf_, stride, layout) || bytes > kMaxBufferLength || uint64_t(count) * 4 > kMaxBufferLength)
+            return Result::InvalidCall;
+        if (!MakeCurrent(*context_))
+            return Result::DeviceLost;
+        uintptr_t vertexOffset = 0;
+        IndexSource source;
+        if (!Stream(GL_ARRAY_BUFFER, from, uint32_t(bytes), vertexOffset) ||
+            !Stream(GL_ELEMENT_ARRAY_BUFFER, indexScratch_.data(), uint32_t(count * 4), source.offset))
+            return Result::InvalidCall;
+        source.buffer = streamIndices_;
+        source.type = GL_UNSIGNED_INT;
+        return SubmitBuffer(type, primitiveCount, streamVertices_, vertexOffset, stride, layout, &source);
+    }
+    if (!UnpackVertices(fvf_, from, vertexCount, stride, arrays_))
         return Result::InvalidCall;
     return Submit(type, primitiveCount, &indexScratch_);
 }
@@ -976,6 +1223,7 @@ Result CGLDevice::UpdateSurface(CDeviceSurface *source, const Rect *sourceRect, 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, at.x, at.y, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    stagesDirty_ = true; // the binding of the active unit changed
     return Result::Ok;
 }
 

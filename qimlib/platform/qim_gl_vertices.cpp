@@ -49,4 +49,26 @@ bool UnpackVertices(uint32_t format, const uint8_t *data, uint32_t count, uint32
     return true;
 }
 
+bool LayoutOf(uint32_t format, uint32_t stride, GLVertexLayout &out)
+{
+    out.size = VertexSize(format);
+    if (out.size == 0 || stride < out.size)
+        return false;
+    out.screen = (format & fvf::kXyzRhw) != 0;
+    out.hasNormal = (format & fvf::kNormal) != 0;
+    out.hasDiffuse = (format & fvf::kDiffuse) != 0;
+    out.texSets = (format >> 8) & 0xF;
+    uint32_t offset = out.screen ? 16 : 12;
+    out.normal = offset;
+    if (out.hasNormal)
+        offset += 12;
+    out.diffuse = offset;
+    if (out.hasDiffuse)
+        offset += 4;
+    if (format & fvf::kSpecular)
+        offset += 4;
+    out.tex = offset;
+    return true;
+}
+
 } // namespace qim::platform

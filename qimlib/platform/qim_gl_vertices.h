@@ -25,3 +25,21 @@ struct GLVertexArrays {
 bool UnpackVertices(uint32_t format, const uint8_t *data, uint32_t count, uint32_t stride, GLVertexArrays &out);
 
 } // namespace qim::platform
+
+namespace qim::platform {
+
+// Where the parts of a vertex of a flexible vertex format lie, for attribute pointers straight
+// into the buffer.
+struct GLVertexLayout {
+    bool screen = false;
+    bool hasNormal = false;
+    bool hasDiffuse = false;
+    uint32_t texSets = 0;
+    uint32_t normal = 0, diffuse = 0, tex = 0; // byte offsets in a vertex
+    uint32_t size = 0;
+};
+
+// False when the format has no position or `stride` is smaller than its vertex.
+bool LayoutOf(uint32_t format, uint32_t stride, GLVertexLayout &out);
+
+} // namespace qim::platform

@@ -130,13 +130,20 @@ Result CRecordingVertexBuffer::Lock(uint32_t offset, uint32_t size, void *&out, 
     const Result scripted = log_->NextResult("BufferLock");
     if (!Succeeded(scripted))
         return scripted;
-    return CMemoryVertexBuffer::Lock(offset, size, out, flags);
+    const Result result = CMemoryVertexBuffer::Lock(offset, size, out, flags);
+    if (Succeeded(result))
+        uploads_.Locked(offset, size, GetLength());
+    return result;
 }
 
 Result CRecordingVertexBuffer::Unlock()
 {
     log_->Record(Format_("vb#%u.Unlock", id_));
-    return CMemoryVertexBuffer::Unlock();
+    const Result result = CMemoryVertexBuffer::Unlock();
+    uint32_t offset = 0, size = 0;
+    if (Succeeded(result))
+        uploads_.Take(offset, size);
+    return result;
 }
 
 CRecordingIndexBuffer::CRecordingIndexBuffer(std::shared_ptr<CCallLog> log, std::shared_ptr<CBufferRegistry> registry,
@@ -154,13 +161,20 @@ Result CRecordingIndexBuffer::Lock(uint32_t offset, uint32_t size, void *&out, u
     const Result scripted = log_->NextResult("BufferLock");
     if (!Succeeded(scripted))
         return scripted;
-    return CMemoryIndexBuffer::Lock(offset, size, out, flags);
+    const Result result = CMemoryIndexBuffer::Lock(offset, size, out, flags);
+    if (Succeeded(result))
+        uploads_.Locked(offset, size, GetLength());
+    return result;
 }
 
 Result CRecordingIndexBuffer::Unlock()
 {
     log_->Record(Format_("ib#%u.Unlock", id_));
-    return CMemoryIndexBuffer::Unlock();
+    const Result result = CMemoryIndexBuffer::Unlock();
+    uint32_t offset = 0, size = 0;
+    if (Succeeded(result))
+        uploads_.Take(offset, size);
+    return result;
 }
 
 CRecordingSurface::CRecordingSurface(std::shared_ptr<CCallLog> log, uint32_t id, uint32_t width, uint32_t height,
@@ -340,6 +354,7 @@ Result CRecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveC
     RecordedDraw draw = NewDraw(type, primitiveCount, stride);
     const auto *bytes = static_cast<const uint8_t *>(vertices);
     draw.vertices.assign(bytes, bytes + size_t(VertexCountOf(type, primitiveCount)) * stride);
+    Stream(vertexRing_, draw.vertices.size());
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }
@@ -528,6 +543,8 @@ Result CRecordingDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t min
         return Result::InvalidCall;
     const auto *bytes = static_cast<const uint8_t *>(vertices) + size_t(minIndex) * stride;
     draw.vertices.assign(bytes, bytes + size_t(vertexCount) * stride);
+    Stream(vertexRing_, draw.vertices.size());
+    Stream(indexRing_, uint64_t(draw.indices.size()) * 4);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }
@@ -706,6 +723,16 @@ Result CRecordingSystem::CreateDevice(uint32_t adapter, DeviceKind kind, CNative
         return Result::InvalidCall;
     out = std::make_unique<CRecordingDevice>(log_, params, adapters_[adapter].desktop.format);
     return Result::Ok;
+}
+
+void CRecordingDevice::Stream(CStreamRing &ring, uint64_t bytes)
+{
+    if (bytes == 0 || bytes > kMaxBufferLength)
+        return;
+    ring.Reserve(uint32_t(bytes));
+    ++streamCounters_.uploads;
+    streamCounters_.bytes += bytes;
+    streamCounters_.allocations = vertexRing_.Allocations() + indexRing_.Allocations();
 }
 
 } // namespace qim::platform

@@ -3,6 +3,7 @@
 // textures and surfaces in real memory, and fail the calls a test asks them to fail.
 
 #include "platform/qim_device.h"
+#include "platform/qim_buffer_upload.h"
 #include "platform/qim_memory_buffer.h"
 #include "platform/qim_memory_surface.h"
 
@@ -76,10 +77,12 @@ public:
     uint32_t Id() const { return id_; }
     Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) override;
     Result Unlock() override;
+    uint32_t GetUploadCount() const override { return uploads_.Uploads(); }
 
 private:
     std::shared_ptr<CCallLog> log_;
     uint32_t id_;
+    CUploadRange uploads_;
 };
 
 class CRecordingIndexBuffer : public CMemoryIndexBuffer {
@@ -90,10 +93,12 @@ public:
     uint32_t Id() const { return id_; }
     Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) override;
     Result Unlock() override;
+    uint32_t GetUploadCount() const override { return uploads_.Uploads(); }
 
 private:
     std::shared_ptr<CCallLog> log_;
     uint32_t id_;
+    CUploadRange uploads_;
 };
 
 class CRecordingTexture : public CMemoryTexture {
@@ -177,8 +182,11 @@ public:
     Result UpdateSurface(CDeviceSurface *source, const Rect *sourceRect, CDeviceSurface *target,
                          const Point *targetPoint) override;
     Result ReadBackBuffer(CImage &out) override;
+    StreamCounters GetStreamCounters() const override { return streamCounters_; }
 
 private:
+    // Counts a draw's data streamed as the OpenGL device streams it.
+    void Stream(CStreamRing &ring, uint64_t bytes);
     void MakeBackBuffer();
     Result Call(const std::string &name, const std::string &text);
     RecordedDraw NewDraw(PrimitiveType type, uint32_t primitiveCount, uint32_t stride) const;
@@ -195,6 +203,9 @@ private:
     Light lights_[kMaxLights];
     bool lightEnabled_[kMaxLights] = {};
     Material material_;
+    CStreamRing vertexRing_;
+    CStreamRing indexRing_;
+    StreamCounters streamCounters_;
     CRecordingVertexBuffer *stream_ = nullptr;
     uint32_t streamOffset_ = 0;
     uint32_t streamStride_ = 0;

@@ -13,6 +13,7 @@
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_soundlist.h"
 #include "platform/qim_clock.h"
+#include "platform/qim_frame_pacer.h"
 #include "platform/qim_fs.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
@@ -37,12 +38,24 @@ bool RunApplication(int count, const char *const *arguments, const char *descrip
     return initialized;
 }
 
+namespace {
+
+// Frames follow the display's refresh unless "-unpaced" or the configuration's DISPLAY/UNPACED
+// asks for as many as can be drawn.
+void ChoosePacing(const CApplication &app)
+{
+    SetUnpacedPresentation(app.switches.unpaced != 0 || app.configuration->ReadInt("DISPLAY", "UNPACED") != 0);
+}
+
+} // namespace
+
 bool Initialize(int count, const char *const *arguments, int width, int height, int format)
 {
     CApplication &app = GetApplication();
     app.configuration = std::make_unique<CIniFile>(app.applicationName + ".ini");
     app.switches = CSwitches();
     ParseSwitches(count, arguments, app.switches);
+    ChoosePacing(app);
     const bool log = app.switches.log != 0;
     const bool windowed = app.switches.windowed != 0;
 

@@ -61,3 +61,13 @@ TEST(Switches, ArgumentVectorAndExistingFields)
     ParseSwitches(nullptr, s); // no command line at all
     EXPECT_EQ(s.log, 1);
 }
+
+TEST(Switches, UnpacedIsItsOwnSwitch)
+{
+    const std::pair<const char *, int> cases[] = {{"-window -unpaced", 1}, {"-Unpaced", 0}, {"-unpaced2", 0}, {"", 0}};
+    for (const auto &[line, unpaced] : cases) {
+        CSwitches s;
+        ParseSwitches(line, s);
+        EXPECT_EQ(s.unpaced, unpaced) << line;
+    }
+}
