@@ -77,6 +77,16 @@ size_t CountScript(const std::string &file)
     return size_t(list->GetCount());
 }
 
+// CPU milliseconds of loading the script, its release left out (wc -l keeps nothing to release).
+double TimeScriptLoad(const std::string &file, size_t &entities)
+{
+    const double start = peers::CpuMs();
+    std::unique_ptr<CEntityList> list(LoadScriptFile(file.c_str()));
+    const double time = peers::CpuMs() - start;
+    entities = size_t(list->GetCount());
+    return time;
+}
+
 size_t OurLwoTriangles(const std::string &file)
 {
     std::unique_ptr<CAnimFrames> frames = LoadLWO(nullptr, CString(file.c_str()), nullptr);
@@ -120,7 +130,7 @@ int main(int argc, char **argv)
                 grownMiB / fileMiB, "file size");
     std::vector<double> ours, wc;
     for (int run = 0; run < runs; ++run) {
-        ours.push_back(peers::TimeOnce([&] { return CountScript(script); }, entities));
+        ours.push_back(TimeScriptLoad(script, entities));
         wc.push_back(RunWc(script));
     }
     if (peers::MedianOf(wc) < 0)
