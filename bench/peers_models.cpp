@@ -1,18 +1,17 @@
 // Loads the same OBJ and MD2 files with our readers and with the peers that are installed, and
-// prints the median load time of each with the ratio ours / peer.
+// prints the median load time (CPU) of each with the ratio ours / peer.
 // usage: peers_models FILE.obj FILE.md2 [RUNS]
 #include "geometry/qim_meshframe.h"
 #include "importers/qim_md2_build.h"
 #include "importers/qim_obj_build.h"
 #include "world3d/qim_animframes.h"
 
-#include <algorithm>
-#include <chrono>
+#include "peers_table.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #ifdef QIM_HAVE_TINYOBJ
@@ -28,48 +27,9 @@
 #include "peers_irrlicht.h"
 #endif
 
-namespace {
-
-// Median milliseconds of `runs` calls; `load` returns a count that must not be 0 (a failed load).
-double Median(int runs, const std::function<size_t()> &load, size_t &check)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        check = load();
-        const auto stop = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Alternates ours and the peer so that both meet the same machine load; medians of each.
-std::pair<double, double> Compare(int runs, const std::function<size_t()> &ours, const std::function<size_t()> &peer,
-                                  size_t &peerCount)
-{
-    std::vector<double> a, b;
-    size_t ignored = 0;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(Median(1, ours, ignored));
-        b.push_back(Median(1, peer, peerCount));
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
-}
-
-void Row(const char *measure, double ours, const char *peer, double theirs)
-{
-    std::printf("%-34s %10.1f %10.1f %7.2f  %s\n", measure, ours, theirs, ours / theirs, peer);
-}
-
-[[maybe_unused]] void Skip(const char *measure, const char *peer)
-{
-    std::printf("%-34s %10s %10s %7s  %s not installed: skipped\n", measure, "-", "-", "-", peer);
-}
-
-} // namespace
+using peers::Compare;
+using peers::Row;
+using peers::Skip;
 
 int main(int argc, char **argv)
 {
@@ -79,7 +39,6 @@ int main(int argc, char **argv)
     }
     const std::string obj = argv[1], md2 = argv[2];
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    std::printf("%-34s %10s %10s %7s  %s\n", "measure (median ms)", "ours", "peer", "ratio", "peer");
 
     size_t triangles = 0, peerCount = 0;
     const std::function<size_t()> oursObj = [&] {
@@ -108,12 +67,12 @@ int main(int argc, char **argv)
                 n += shape.mesh.num_face_vertices.size();
             return n;
         }, peerCount);
-        Row("obj load", ours, "tinyobjloader", tiny);
+        Row("obj load (ms)", ours, "tinyobjloader", tiny);
         if (peerCount != triangles)
             std::printf("  (tinyobjloader read %zu triangles, ours %zu)\n", peerCount, triangles);
     }
 #else
-    Skip("obj load", "tinyobjloader");
+    Skip("obj load (ms)", "tinyobjloader");
 #endif
 #ifdef QIM_HAVE_ASSIMP
     {
@@ -125,12 +84,12 @@ int main(int argc, char **argv)
                 n += scene->mMeshes[m]->mNumFaces;
             return n;
         }, peerCount);
-        Row("obj load", ours, "Assimp", assimp);
+        Row("obj load (ms)", ours, "Assimp", assimp);
         if (peerCount != triangles)
             std::printf("  (Assimp read %zu triangles, ours %zu)\n", peerCount, triangles);
     }
 #else
-    Skip("obj load", "Assimp");
+    Skip("obj load (ms)", "Assimp");
 #endif
 
     const int md2Runs = runs * 5;
@@ -151,7 +110,7 @@ int main(int argc, char **argv)
             const aiScene *scene = importer.ReadFile(md2, 0);
             return size_t(scene ? scene->mNumMeshes : 0);
         }, peerCount);
-        Row("md2 load (Assimp: key frame 0 only)", ours, "Assimp", one);
+        Row("md2 load (ms, Assimp: key frame 0)", ours, "Assimp", one);
         const auto [ours2, all] = Compare(runs, oursMd2, [&] {
             size_t n = 0;
             for (size_t f = 0; f < frames; ++f) {
@@ -161,21 +120,21 @@ int main(int argc, char **argv)
             }
             return n;
         }, peerCount);
-        Row("md2 load (Assimp: every key frame)", ours2, "Assimp", all);
+        Row("md2 load (ms, Assimp: every frame)", ours2, "Assimp", all);
     }
 #else
-    Skip("md2 load", "Assimp");
+    Skip("md2 load (ms)", "Assimp");
 #endif
 #ifdef QIM_HAVE_IRRLICHT
     {
         CIrrlichtMd2 irrlicht;
         const auto [ours, time] = Compare(md2Runs, oursMd2, [&] { return irrlicht.Load(md2.c_str()); }, peerCount);
-        Row("md2 load", ours, "Irrlicht", time);
+        Row("md2 load (ms)", ours, "Irrlicht", time);
         if (peerCount != frames)
             std::printf("  (Irrlicht read %zu frames, ours %zu)\n", peerCount, frames);
     }
 #else
-    Skip("md2 load", "Irrlicht");
+    Skip("md2 load (ms)", "Irrlicht");
 #endif
     return 0;
 }

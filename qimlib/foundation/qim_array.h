@@ -14,7 +14,8 @@ constexpr int kArrayGrowth = 150;
 template <class T>
 class CArray {
 public:
-    explicit CArray(int capacity = qim::kArrayInitialCapacity) { SetCapacity(capacity); }
+    // The storage is taken at the first Add: a tree of many leaves holds no empty child lists.
+    explicit CArray(int capacity = qim::kArrayInitialCapacity) : capacity_(std::max(capacity, 0)) {}
     CArray(const CArray &other) : items_(other.items_), capacity_(static_cast<int>(other.items_.size()))
     {
         items_.reserve(static_cast<size_t>(capacity_));
@@ -54,6 +55,8 @@ public:
     {
         if (GetCount() >= capacity_)
             SetCapacity(capacity_ + qim::kArrayGrowth);
+        else if (items_.capacity() < static_cast<size_t>(capacity_))
+            items_.reserve(static_cast<size_t>(capacity_));
         items_.push_back(element);
     }
 

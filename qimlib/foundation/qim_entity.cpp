@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -45,7 +49,25 @@ int CountCategory(int count, Get get, const CString &category)
     return found;
 }
 
+struct TextHash {
+    size_t operator()(const CString &text) const { return std::hash<std::string>()(text.Str()); }
+};
+
+// The one copy of `text`. The pool is never torn down, so no entity can outlive it (not even one
+// that a static object releases at exit); it holds each distinct text once.
+const CString *Intern(const CString &text)
+{
+    static std::mutex mutex;
+    static auto *pool = new std::unordered_set<CString, TextHash>();
+    const std::lock_guard<std::mutex> lock(mutex);
+    return &*pool->insert(text).first;
+}
+
 } // namespace
+
+CEntity::CEntity() : name_(Intern(CString())), category_(name_) {}
+
+CEntity::CEntity(const CString &name, const CString &category) : name_(Intern(name)), category_(Intern(category)) {}
 
 CEntity::~CEntity()
 {
@@ -61,8 +83,12 @@ void CEntity::AddProperty(const CString &name, const CString &value) { AddProper
 void CEntity::AddProperty(CProperty *property)
 {
     QIM_ASSERT(property != nullptr);
-    if (property)
-        properties_.emplace_back(property);
+    if (!property)
+        return;
+    // Entities mostly hold a few properties: room for four at once spares the first regrowths.
+    if (properties_.empty())
+        properties_.reserve(4);
+    properties_.emplace_back(property);
 }
 
 CProperty *CEntity::GetProperty(int index) const
@@ -184,8 +210,8 @@ void CEntity::Dump(CLog *log) const
     if (!log)
         return;
     log->Indent(1);
-    log->WriteLine("Name = %s", name_.GetBuffer());
-    log->WriteLine("Category = %s", category_.GetBuffer());
+    log->WriteLine("Name = %s", name_->GetBuffer());
+    log->WriteLine("Category = %s", category_->GetBuffer());
     if (!properties_.empty()) {
         log->WriteLine("Properties no = %d", GetPropertiesCount());
         for (const auto &property : properties_)

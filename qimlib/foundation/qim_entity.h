@@ -23,8 +23,8 @@ public:
     static constexpr float kMissingVector = -10000.0f;
     static constexpr int kMissingPoint = -9999;
 
-    CEntity() = default;
-    CEntity(const CString &name, const CString &category) : name_(name), category_(category) {}
+    CEntity();
+    CEntity(const CString &name, const CString &category);
     ~CEntity() override;
 
     virtual void Dump(CLog *log) const;
@@ -35,10 +35,10 @@ public:
     // Takes ownership.
     virtual void AddProperty(CProperty *property);
 
-    CString GetName() const { return name_; }
-    CString GetCategory() const { return category_; }
-    const CString &Name() const { return name_; }
-    const CString &Category() const { return category_; }
+    CString GetName() const { return *name_; }
+    CString GetCategory() const { return *category_; }
+    const CString &Name() const { return *name_; }
+    const CString &Category() const { return *category_; }
 
     int GetPropertiesCount() const { return static_cast<int>(properties_.size()); }
     CProperty *GetProperty(int index) const;
@@ -72,8 +72,10 @@ public:
     bool EntityExists(const CString &category) const { return GetEntity(category, 0) != nullptr; }
 
 private:
-    CString name_;
-    CString category_;
+    // Names and categories repeat throughout a script ("key", "k0"): each distinct text is kept once
+    // for the whole process and the entities point at it.
+    const CString *name_;
+    const CString *category_;
     std::vector<std::unique_ptr<CProperty>> properties_;
 };
 

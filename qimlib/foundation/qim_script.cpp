@@ -6,12 +6,45 @@
 #include "platform/qim_fs.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
 const char kBlanks[] = " \t\n";
 const char kPropertySeparators[] = " \t\n=";
 const char kCallSeparators[] = "()\"";
+
+// Characters that separate words, as a table: one look-up per character.
+class CSeparators {
+public:
+    explicit constexpr CSeparators(const char *separators)
+    {
+        for (const char *p = separators; *p; ++p)
+            is_[static_cast<unsigned char>(*p)] = true;
+    }
+    constexpr bool operator()(char ch) const { return is_[static_cast<unsigned char>(ch)]; }
+
+private:
+    bool is_[256] = {};
+};
+
+constexpr CSeparators kBlankSet(kBlanks);
+constexpr CSeparators kPropertySet(kPropertySeparators);
+
+// The next word of `text` from `position` on, words being runs of characters that are not
+// separators (as the tokenizer cuts them); empty when none is left.
+std::string NextWord(const std::string &text, size_t &position, const CSeparators &separators)
+{
+    const size_t size = text.size();
+    size_t start = position;
+    while (start < size && separators(text[start]))
+        ++start;
+    size_t end = start;
+    while (end < size && !separators(text[end]))
+        ++end;
+    position = end;
+    return text.substr(start, end - start);
+}
 
 // A statement of a "code" line becomes a "method_call" child; false when it names no object.
 bool AddMethodCall(CEntity &code, const CString &statement)
@@ -53,9 +86,9 @@ void ParseProperty(CScriptStream &stream, CEntity &entity, const CString &line)
         stream.ReportProblem("property without a name; skipped");
         return;
     }
-    CTokenizer pieces(line.GetBuffer(), kPropertySeparators);
-    const CString name = pieces.NextToken();
-    const CString value = pieces.NextToken();
+    size_t position = 0;
+    const CString name = NextWord(line.Str(), position, kPropertySet);
+    const CString value = NextWord(line.Str(), position, kPropertySet);
     entity.AddProperty(name, value);
 }
 
@@ -94,9 +127,9 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
             break;
         }
         if (!open) {
-            CTokenizer words(line.GetBuffer(), kBlanks);
-            const CString category = words.NextToken();
-            const CString name = words.NextToken();
+            size_t position = 0;
+            const CString category = NextWord(line.Str(), position, kBlankSet);
+            const CString name = NextWord(line.Str(), position, kBlankSet);
             entity = std::make_unique<CEntity>(name, category);
             rejected = name.IsEmpty();
             if (rejected)

@@ -2,6 +2,19 @@
 
 #include <cstring>
 
+CScriptStream::CScriptStream(std::FILE *file) : file_(file)
+{
+    if (file_)
+        block_ = std::make_unique<char[]>(kBlockSize);
+}
+
+bool CScriptStream::Fill()
+{
+    position_ = 0;
+    length_ = file_ ? std::fread(block_.get(), 1, kBlockSize, file_) : 0;
+    return length_ > 0;
+}
+
 void CScriptStream::ReadRawLine(std::string &line)
 {
     line.clear();
@@ -14,20 +27,41 @@ void CScriptStream::ReadRawLine(std::string &line)
     }
     bool extracted = false;
     for (;;) {
-        int ch = std::fgetc(file_);
-        if (ch == EOF) {
+        if (position_ == length_ && !Fill()) {
             // Like a standard getline: hitting the end with nothing taken is a failure.
             if (!extracted)
                 failed_ = true;
             return;
         }
         extracted = true;
+        // Ordinary characters up to a line feed or carriage return are taken as one run.
+        const char *start = block_.get() + position_;
+        const char *end = block_.get() + length_;
+        const char *p = start;
+        while (p < end && *p != '\n' && *p != '\r')
+            ++p;
+        if (p > start) {
+            const size_t run = static_cast<size_t>(p - start);
+            const size_t room = static_cast<size_t>(kMaxLineLength) - line.size();
+            if (run > room) {
+                line.append(start, room);
+                position_ += room + 1;
+                failed_ = true;
+                return;
+            }
+            line.append(start, run);
+            position_ += run;
+            continue;
+        }
+        char ch = block_[position_++];
         if (ch == '\r') {
-            const int next = std::fgetc(file_);
-            if (next == '\n')
-                ch = '\n';
-            else if (next != EOF)
-                std::ungetc(next, file_);
+            // A carriage return before a line feed is dropped; elsewhere it is text.
+            if (position_ < length_ || Fill()) {
+                if (block_[position_] == '\n') {
+                    ++position_;
+                    ch = '\n';
+                }
+            }
         }
         if (ch == '\n')
             return;
@@ -35,7 +69,7 @@ void CScriptStream::ReadRawLine(std::string &line)
             failed_ = true;
             return;
         }
-        line += static_cast<char>(ch);
+        line += ch;
     }
 }
 
@@ -59,14 +93,15 @@ bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
 
 int ReadScriptLine(CScriptStream &stream, CString &line)
 {
-    std::string raw;
+    std::string &raw = stream.Scratch();
     stream.ReadRawLine(raw);
     const bool tooLong = stream.Failed() && static_cast<int>(raw.size()) == CScriptStream::kMaxLineLength;
     if (tooLong)
         stream.ReportProblem("line longer than 255 characters; the rest of the file is not read");
 
     // The line is a C string from here on: a zero byte ends it.
-    raw.resize(std::strlen(raw.c_str()));
+    if (const void *zero = std::memchr(raw.data(), 0, raw.size()))
+        raw.resize(static_cast<size_t>(static_cast<const char *>(zero) - raw.data()));
     line = CString();
     if (raw.empty())
         return -1;
@@ -87,12 +122,13 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
             break;
         }
     }
-    const size_t end = raw.find_last_not_of(" \t");
-    if (end == std::string::npos)
-        raw.clear();
-    else
-        raw.resize(end + 1);
-    const size_t begin = raw.find_first_not_of(" \t");
-    line = CString(begin == std::string::npos ? std::string() : raw.substr(begin));
+    // Spaces and tabs trimmed on both sides (a line feed cannot be left inside).
+    size_t end = raw.size();
+    while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
+        --end;
+    size_t begin = 0;
+    while (begin < end && (raw[begin] == ' ' || raw[begin] == '\t'))
+        ++begin;
+    line = CString(std::string(raw, begin, end - begin));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "foundation/qim_string.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class CScriptStream {
@@ -11,8 +12,9 @@ public:
     // Longest line the reader keeps; a longer one is cut and fails the stream.
     static constexpr int kMaxLineLength = 255;
 
-    // Reads from `file` (not owned; may be null, which reads as an empty stream).
-    explicit CScriptStream(std::FILE *file) : file_(file) {}
+    // Reads from `file` (not owned; may be null, which reads as an empty stream). The file is read
+    // ahead in blocks: nothing else should read it while the stream does.
+    explicit CScriptStream(std::FILE *file);
     CScriptStream(const CScriptStream &) = delete;
     CScriptStream &operator=(const CScriptStream &) = delete;
 
@@ -24,6 +26,9 @@ public:
     // Number of the line read last, from 1.
     int LineNumber() const { return lineNumber_; }
 
+    // A string the line cleaner may reuse from line to line.
+    std::string &Scratch() { return scratch_; }
+
     // Problems the parser found; only the first is kept in full.
     void ReportProblem(const char *what);
     // Stops the reading after a problem that makes the rest of the file unusable.
@@ -33,7 +38,16 @@ public:
     const std::string &FirstProblem() const { return firstProblem_; }
 
 private:
+    static constexpr size_t kBlockSize = 65536;
+
+    // Refills the block; false at the end of the file.
+    bool Fill();
+
     std::FILE *file_;
+    std::unique_ptr<char[]> block_;
+    size_t position_ = 0;
+    size_t length_ = 0;
+    std::string scratch_;
     bool failed_ = false;
     int lineNumber_ = 0;
     int problemCount_ = 0;

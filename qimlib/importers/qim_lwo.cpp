@@ -6,8 +6,10 @@
 #include "importers/qim_lwo_chunk.h"
 #include "importers/qim_lwob_reader.h"
 #include "platform/qim_fs.h"
+#include "platform/qim_mapped_file.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -19,10 +21,16 @@ bool ReadWholeFile(const CString &path, std::vector<uint8_t> &bytes)
     qim::platform::FilePtr file = qim::platform::OpenFile(path.Str(), "rb");
     if (!file)
         return false;
-    uint8_t buffer[65536];
+    // One read into a buffer of the file's size; a file that is not what its size says (a pipe, one
+    // still growing) is read on in blocks.
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.resize(static_cast<size_t>(info.st_size));
+    bytes.resize(bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    uint8_t block[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
+    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0)
+        bytes.insert(bytes.end(), block, block + n);
     return true;
 }
 
@@ -94,6 +102,11 @@ std::unique_ptr<CLwoObject> ReadLwoObject(const CString &path, CLog *log)
         ShowMessage("%s is not Lightwave object!", path.GetBuffer());
         break;
     default: {
+        qim::platform::CMappedFile mapped;
+        if (mapped.Open(path.Str())) {
+            ReadLwoData(*object, mapped.Data(), mapped.Size(), log);
+            break;
+        }
         std::vector<uint8_t> bytes;
         if (ReadWholeFile(path, bytes))
             ReadLwoData(*object, bytes.data(), bytes.size(), log);

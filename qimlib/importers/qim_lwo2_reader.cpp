@@ -7,6 +7,9 @@
 #include "importers/qim_lwo_chunk_table.h"
 #include "importers/qim_lwo_model.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 const char *VMapDescription(uint32_t type)
@@ -40,7 +43,17 @@ void CLwo2Reader::SetLayer(CLwoLayer *layer)
 {
     layer_ = layer;
     pointBase_ = 0;
+    filePolygons_ = 0;
     polygonPositions_.clear();
+}
+
+int64_t CLwo2Reader::PolygonPosition(uint32_t filePolygon) const
+{
+    if (filePolygon >= filePolygons_)
+        return -1;
+    if (polygonPositions_.empty())
+        return static_cast<int64_t>(firstPosition_ + filePolygon);
+    return polygonPositions_[filePolygon];
 }
 
 CLwoLayer &CLwo2Reader::CurrentLayer()
@@ -131,50 +144,72 @@ void CLwo2Reader::ReadVMap(CLwoChunkReader &in)
         }
     }
     const size_t valuesSize = size_t(dimension) * 4;
+    // Most entries take a two-byte index: room for that many, so the arrays grow once.
+    const size_t most = in.GetRemaining() / (2 + valuesSize);
+    vmap->Reserve(most, most * dimension);
+    std::vector<float> values(dimension);
     while (true) {
         const size_t indexSize = in.PeekIndexSize();
         if (indexSize == 0 || !in.Has(indexSize + valuesSize))
             break;
-        CLwoVMapEntry entry;
-        entry.point = static_cast<int32_t>(pointBase_ + in.ReadIndex());
-        entry.values.resize(dimension);
-        for (float &value : entry.values)
+        const auto point = static_cast<int32_t>(pointBase_ + in.ReadIndex());
+        for (float &value : values)
             value = in.ReadF4();
-        vmap->AddEntry(std::move(entry));
+        vmap->AddEntry(point, values);
     }
 }
 
 void CLwo2Reader::ReadFaces(CLwoChunkReader &in, int &count)
 {
     CLwoLayer &layer = CurrentLayer();
+    std::vector<uint32_t> &vertices = layer.polygonVertices;
+    // A triangle of two-byte indices takes 8 bytes, the least a face usually does: the arrays are
+    // sized for that many up front and grow only for files of larger indices or polygons.
+    const size_t faces = in.GetRemaining() / 8;
+    layer.polygons.reserve(layer.polygons.size() + faces);
+    vertices.reserve(vertices.size() + faces * 3);
     while (in.Has(2)) {
-        const int vertexCount = in.ReadU2() & 0x03FF;
-        auto polygon = std::make_unique<CLwoPolygon>();
-        polygon->vertices.reserve(static_cast<size_t>(vertexCount));
+        const uint32_t vertexCount = in.ReadU2() & 0x03FF;
+        const size_t first = vertices.size();
+        if (first > UINT32_MAX - 0x03FF) {
+            in.SkipToLimit(); // more vertices than a layer can number
+            return;
+        }
         bool valid = true;
-        for (int i = 0; i < vertexCount; ++i) {
+        for (uint32_t i = 0; i < vertexCount; ++i) {
             if (in.PeekIndexSize() == 0) {
+                vertices.resize(first);
                 in.SkipToLimit(); // the polygon is cut off by the chunk's end
                 return;
             }
             const size_t point = pointBase_ + in.ReadIndex();
             if (point >= layer.points.size())
                 valid = false;
-            polygon->vertices.push_back(static_cast<uint32_t>(point));
+            vertices.push_back(static_cast<uint32_t>(point));
         }
         if (!valid) {
+            vertices.resize(first);
+            if (polygonPositions_.empty())
+                for (size_t i = 0; i < filePolygons_; ++i)
+                    polygonPositions_.push_back(static_cast<int64_t>(firstPosition_ + i));
             polygonPositions_.push_back(-1);
+            ++filePolygons_;
             continue;
         }
-        polygonPositions_.push_back(static_cast<int64_t>(layer.polygons.size()));
-        layer.polygons.push_back(std::move(polygon));
+        if (!polygonPositions_.empty())
+            polygonPositions_.push_back(static_cast<int64_t>(layer.polygons.size()));
+        ++filePolygons_;
+        CLwoPolygon &polygon = layer.polygons.emplace_back();
+        polygon.first = static_cast<uint32_t>(first);
+        polygon.count = vertexCount;
         ++count;
     }
 }
 
 void CLwo2Reader::ReadPolygons(CLwoChunkReader &in)
 {
-    CurrentLayer();
+    firstPosition_ = CurrentLayer().polygons.size();
+    filePolygons_ = 0;
     polygonPositions_.clear();
     int face = 0, curv = 0, ptch = 0, mbal = 0, bone = 0;
     const uint32_t type = in.ReadId();
@@ -246,6 +281,8 @@ void CLwo2Reader::ReadPolygonTags(CLwoChunkReader &in)
     const bool surfaces = in.ReadId() == LwoId("SURF");
     if (surfaces)
         layer.polygonTagType = CLwoLayer::kTagTypeSurface;
+    if (surfaces) // an entry of two-byte numbers takes 4 bytes
+        layer.polygonTags.reserve(layer.polygonTags.size() + in.GetRemaining() / 4);
     while (true) {
         const size_t indexSize = in.PeekIndexSize();
         if (indexSize == 0 || !in.Has(indexSize + 2))
@@ -253,8 +290,9 @@ void CLwo2Reader::ReadPolygonTags(CLwoChunkReader &in)
         const uint32_t polygon = in.ReadIndex();
         const uint16_t tag = in.ReadU2();
         // Tags of polygons that were skipped, or that the latest POLS chunk lacks, are dropped.
-        if (!surfaces || polygon >= polygonPositions_.size() || polygonPositions_[polygon] < 0)
+        const int64_t position = PolygonPosition(polygon);
+        if (!surfaces || position < 0)
             continue;
-        layer.polygonTags.push_back({static_cast<uint32_t>(polygonPositions_[polygon]), tag});
+        layer.polygonTags.push_back({static_cast<uint32_t>(position), tag});
     }
 }

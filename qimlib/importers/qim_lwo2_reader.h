@@ -44,6 +44,13 @@ private:
     bool hasBoundingBox_ = false;
     // Polygons and vertex maps index the points of the latest PNTS chunk, which start here.
     size_t pointBase_ = 0;
-    // Position in the layer of each polygon of the latest POLS chunk (-1: skipped), for PTAG.
+    // Position in the layer of a polygon of the latest POLS chunk by its number in the chunk; -1 when
+    // it was skipped or the chunk lacks it.
+    int64_t PolygonPosition(uint32_t filePolygon) const;
+
+    // The polygons of the latest POLS chunk, for PTAG: how many the file listed and where the first
+    // went in the layer. Positions are listed one by one only once a polygon was skipped (-1).
+    size_t filePolygons_ = 0;
+    size_t firstPosition_ = 0;
     std::vector<int64_t> polygonPositions_;
 };

@@ -18,7 +18,9 @@
 #include "world3d/qim_animframes.h"
 
 #include <cmath>
-#include <unordered_map>
+#include <cstring>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -67,9 +69,9 @@ CVector2 Planar(const CLwoBlock &b, const CVector3 &p, int axis)
     }
 }
 
-bool PolygonFits(const CLwoPolygon &polygon, size_t points)
+bool PolygonFits(std::span<const uint32_t> vertices, size_t points)
 {
-    for (uint32_t v : polygon.vertices)
+    for (uint32_t v : vertices)
         if (v >= points)
             return false;
     return true;
@@ -131,6 +133,38 @@ std::unique_ptr<CValue> ColourValue(const CLwoLayer &layer, uint32_t envelopeInd
     return std::make_unique<CValue>(base);
 }
 
+// Writes position, colour and texture coordinates of one vertex after another straight into a locked
+// buffer's bytes, at the offsets of its vertex type; stops at the buffer's end.
+class CVertexWriter {
+public:
+    CVertexWriter(uint8_t *bytes, const VertexLayout &layout, int32_t count)
+        : at_(bytes), layout_(layout), left_(bytes ? count : 0)
+    {
+    }
+
+    void Put(const CVector3 &p, uint32_t colour, const CVector2 &uv)
+    {
+        if (left_ <= 0)
+            return;
+        std::memcpy(at_, &p.x, 4);
+        std::memcpy(at_ + 4, &p.y, 4);
+        std::memcpy(at_ + 8, &p.z, 4);
+        if (layout_.color >= 0)
+            std::memcpy(at_ + layout_.color, &colour, 4);
+        if (layout_.tex0 >= 0) {
+            std::memcpy(at_ + layout_.tex0, &uv.x, 4);
+            std::memcpy(at_ + layout_.tex0 + 4, &uv.y, 4);
+        }
+        at_ += layout_.stride;
+        --left_;
+    }
+
+private:
+    uint8_t *at_;
+    const VertexLayout &layout_;
+    int32_t left_;
+};
+
 class CSurfaceBuilder {
 public:
     CSurfaceBuilder(CWorldBase *world, const CLwoObject &model, const CLwoLayer &layer, bool &nonTriangles)
@@ -142,8 +176,8 @@ public:
 
 private:
     int CountVertices(int k, bool lines);
-    void FillLines(int k, CVBuffer &buffer, const CLwoBlock *uvBlock);
-    void FillTriangles(int k, CVBuffer &buffer, const CLwoBlock *uvBlock);
+    void FillLines(int k, CVertexWriter &out, const CLwoBlock *uvBlock);
+    void FillTriangles(int k, CVertexWriter &out, const CLwoBlock *uvBlock);
 
     CWorldBase *world_;
     const CLwoObject &model_;
@@ -155,10 +189,11 @@ private:
 int CSurfaceBuilder::CountVertices(int k, bool lines)
 {
     int total = 0;
-    for (const auto &polygon : layer_.polygons) {
-        if (polygon->surface != k || !PolygonFits(*polygon, layer_.points.size()))
+    for (const CLwoPolygon &polygon : layer_.polygons) {
+        const std::span<const uint32_t> v = layer_.Vertices(polygon);
+        if (polygon.surface != k || !PolygonFits(v, layer_.points.size()))
             continue;
-        const size_t n = polygon->vertices.size();
+        const size_t n = v.size();
         if (lines)
             total += int(2 * n);
         else if (n == 3)
@@ -210,11 +245,13 @@ void CSurfaceBuilder::Build(int k, CMeshFrame &frame)
     material->SetAnimatedBlue(envelope ? ColourValue(layer_, envelope + 2, b) : std::make_unique<CValue>(b));
 
     auto buffer = std::make_unique<CVBufferStd>(world_, VERTEX_COLOR_TEX1, total);
-    if (buffer->Lock()) {
+    const VertexLayout *layout = buffer->GetLayout();
+    if (uint8_t *bytes = layout && !layout->screen ? buffer->Lock() : nullptr) {
+        CVertexWriter out(bytes, *layout, buffer->GetVertexCount());
         if (lines)
-            FillLines(k, *buffer, uvBlock);
+            FillLines(k, out, uvBlock);
         else
-            FillTriangles(k, *buffer, uvBlock);
+            FillTriangles(k, out, uvBlock);
         buffer->Unlock();
     }
     const uint8_t primitive = lines ? PRIMITIVE_LINE_LIST : PRIMITIVE_TRIANGLE_LIST;
@@ -229,13 +266,12 @@ void CSurfaceBuilder::Build(int k, CMeshFrame &frame)
     added->AssignMaterial(std::move(material));
 }
 
-void CSurfaceBuilder::FillLines(int k, CVBuffer &buffer, const CLwoBlock *uvBlock)
+void CSurfaceBuilder::FillLines(int k, CVertexWriter &out, const CLwoBlock *uvBlock)
 {
-    int32_t out = 0;
-    for (const auto &polygon : layer_.polygons) {
-        if (polygon->surface != k || !PolygonFits(*polygon, layer_.points.size()))
+    for (const CLwoPolygon &polygon : layer_.polygons) {
+        const std::span<const uint32_t> v = layer_.Vertices(polygon);
+        if (polygon.surface != k || !PolygonFits(v, layer_.points.size()))
             continue;
-        const auto &v = polygon->vertices;
         const size_t n = v.size();
         CVector3 normal;
         if (n > 2) {
@@ -245,49 +281,44 @@ void CSurfaceBuilder::FillLines(int k, CVBuffer &buffer, const CLwoBlock *uvBloc
         for (size_t i = 0; i < n; ++i) {
             for (size_t end : {i, (i + 1) % n}) {
                 const CVector3 &p = layer_.points[v[end]];
-                buffer.SetPosition(out, p);
-                buffer.SetColor(out, colour_);
-                buffer.SetTexCoord(out, uvBlock && n > 2 ? ProjectLwoPoint(*uvBlock, p, normal) : CVector2());
-                ++out;
+                out.Put(p, colour_, uvBlock && n > 2 ? ProjectLwoPoint(*uvBlock, p, normal) : CVector2());
             }
         }
     }
 }
 
-void CSurfaceBuilder::FillTriangles(int k, CVBuffer &buffer, const CLwoBlock *uvBlock)
+void CSurfaceBuilder::FillTriangles(int k, CVertexWriter &out, const CLwoBlock *uvBlock)
 {
-    // UV entries are looked up by the point they name: maps may list points sparsely or out of order.
+    // UV entries are looked up by the point they name: maps may list points sparsely or out of order
+    // (the last entry of a point wins). Points without an entry keep (0, 0).
     const CLwoVMap *vmap = nullptr;
-    std::unordered_map<int32_t, CVector2> uvs;
+    std::vector<CVector2> uvs;
     if (uvBlock && !uvBlock->uvMapName.IsEmpty())
         vmap = layer_.FindVMap(uvBlock->uvMapName);
-    if (vmap)
+    if (vmap) {
+        uvs.resize(layer_.points.size());
         for (int i = 0; i < vmap->GetEntriesCount(); ++i) {
-            const CLwoVMapEntry &entry = vmap->GetEntry(i);
-            uvs[entry.point] = CVector2(entry.GetValue(0), -entry.GetValue(1));
+            const CLwoVMapEntry entry = vmap->GetEntry(i);
+            if (entry.point >= 0 && size_t(entry.point) < uvs.size())
+                uvs[size_t(entry.point)] = CVector2(entry.GetValue(0), -entry.GetValue(1));
         }
+    }
 
-    int32_t out = 0;
-    for (const auto &polygon : layer_.polygons) {
-        if (polygon->surface != k || polygon->vertices.size() != 3 || !PolygonFits(*polygon, layer_.points.size()))
+    for (const CLwoPolygon &polygon : layer_.polygons) {
+        const std::span<const uint32_t> v = layer_.Vertices(polygon);
+        if (polygon.surface != k || v.size() != 3 || !PolygonFits(v, layer_.points.size()))
             continue;
-        const auto &v = polygon->vertices;
         const CVector3 &p0 = layer_.points[v[0]], &p1 = layer_.points[v[1]], &p2 = layer_.points[v[2]];
         const CVector3 normal = (p1 - p0).Cross(p2 - p1);
         for (uint32_t index : v) {
             const CVector3 &p = layer_.points[index];
             CVector2 uv;
             if (vmap) {
-                const auto found = uvs.find(int32_t(index));
-                if (found != uvs.end())
-                    uv = found->second;
+                uv = uvs[index];
             } else if (uvBlock) {
                 uv = ProjectLwoPoint(*uvBlock, p, normal);
             }
-            buffer.SetPosition(out, p);
-            buffer.SetColor(out, colour_);
-            buffer.SetTexCoord(out, uv);
-            ++out;
+            out.Put(p, colour_, uv);
         }
     }
 }
@@ -358,7 +389,7 @@ std::unique_ptr<CAnimFrames> BuildLwoMesh(CWorldBase *world, const CLwoObject &m
             if (tag.polygon >= layer.polygons.size())
                 continue;
             const int surface = tag.tag < layer.tags.size() ? layer.FindSurface(layer.tags[tag.tag]) : -1;
-            layer.polygons[tag.polygon]->surface = surface;
+            layer.polygons[tag.polygon].surface = surface;
         }
 
     auto frame = std::make_unique<CMeshFrame>(world);

@@ -14,50 +14,11 @@ CString LwoIdText(uint32_t id)
     return CString(text);
 }
 
-const uint8_t *CLwoChunkReader::Take(size_t bytes)
-{
-    if (!Has(bytes)) {
-        position_ = limit_;
-        return nullptr;
-    }
-    const uint8_t *p = data_ + position_;
-    position_ += bytes;
-    return p;
-}
 
-uint8_t CLwoChunkReader::ReadU1()
-{
-    const uint8_t *p = Take(1);
-    return p ? p[0] : 0;
-}
 
-uint16_t CLwoChunkReader::ReadU2()
-{
-    const uint8_t *p = Take(2);
-    return p ? static_cast<uint16_t>(p[0] << 8 | p[1]) : 0;
-}
 
-uint32_t CLwoChunkReader::ReadU4()
-{
-    const uint8_t *p = Take(4);
-    return p ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]) : 0;
-}
 
-float CLwoChunkReader::ReadF4()
-{
-    const uint32_t bits = ReadU4();
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
-CVector3 CLwoChunkReader::ReadVector()
-{
-    const float x = ReadF4();
-    const float y = ReadF4();
-    const float z = ReadF4();
-    return {x, y, z};
-}
 
 CString CLwoChunkReader::ReadString()
 {
@@ -78,21 +39,7 @@ CString CLwoChunkReader::ReadString()
     return text;
 }
 
-size_t CLwoChunkReader::PeekIndexSize() const
-{
-    if (!Has(2))
-        return 0;
-    if (data_[position_] == 0xFF)
-        return Has(4) ? 4 : 0;
-    return 2;
-}
 
-uint32_t CLwoChunkReader::ReadIndex()
-{
-    if (Has(1) && data_[position_] == 0xFF)
-        return ReadU4() & 0x00FFFFFFu;
-    return ReadU2();
-}
 
 uint32_t CLwoChunkReader::ReadColor24()
 {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Four ASCII characters as one number, as LightWave files compare their identifiers.
 constexpr uint32_t LwoId(const char (&text)[5])
@@ -32,20 +33,56 @@ public:
     // A value the part does not hold reads as 0 and leaves the position at the part's end, so a
     // loop "until the chunk is consumed" always ends.
     uint32_t ReadId() { return ReadU4(); }
-    uint8_t ReadU1();
-    uint16_t ReadU2();
+    uint8_t ReadU1()
+    {
+        const uint8_t *p = Take(1);
+        return p ? p[0] : 0;
+    }
+    uint16_t ReadU2()
+    {
+        const uint8_t *p = Take(2);
+        return p ? static_cast<uint16_t>(p[0] << 8 | p[1]) : 0;
+    }
     int16_t ReadI2() { return static_cast<int16_t>(ReadU2()); }
-    uint32_t ReadU4();
-    float ReadF4();
-    CVector3 ReadVector();
+    uint32_t ReadU4()
+    {
+        const uint8_t *p = Take(4);
+        return p ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]) : 0;
+    }
+    float ReadF4()
+    {
+        const uint32_t bits = ReadU4();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    CVector3 ReadVector()
+    {
+        const float x = ReadF4();
+        const float y = ReadF4();
+        const float z = ReadF4();
+        return {x, y, z};
+    }
     // Bytes up to a NUL (or the part's end); an odd count including the NUL is followed by a pad byte.
     CString ReadString();
     // Two bytes, or four when the first is 0xFF (then the top byte is dropped).
-    uint32_t ReadIndex();
+    uint32_t ReadIndex()
+    {
+        if (Has(1) && data_[position_] == 0xFF)
+            return ReadU4() & 0x00FFFFFFu;
+        return ReadU2();
+    }
     // Three bytes as one number, then a pad byte.
     uint32_t ReadColor24();
     // Size in bytes of the index at the position (0 when the part cannot hold it).
-    size_t PeekIndexSize() const;
+    size_t PeekIndexSize() const
+    {
+        if (!Has(2))
+            return 0;
+        if (data_[position_] == 0xFF)
+            return Has(4) ? 4 : 0;
+        return 2;
+    }
 
     void Skip(size_t bytes);
     void SkipToLimit() { position_ = limit_; }
@@ -57,7 +94,17 @@ public:
     void Restore(size_t enclosingLimit);
 
 private:
-    const uint8_t *Take(size_t bytes);
+    // The next `bytes` bytes, or null (and the position at the part's end) when the part lacks them.
+    const uint8_t *Take(size_t bytes)
+    {
+        if (!Has(bytes)) {
+            position_ = limit_;
+            return nullptr;
+        }
+        const uint8_t *p = data_ + position_;
+        position_ += bytes;
+        return p;
+    }
 
     const uint8_t *data_;
     size_t position_ = 0;

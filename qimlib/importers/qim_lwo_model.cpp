@@ -11,6 +11,23 @@ void CLwoLayer::AddPoint(const CVector3 &point, bool grow)
     boxMax = {std::max(boxMax.x, point.x), std::max(boxMax.y, point.y), std::max(boxMax.z, point.z)};
 }
 
+std::span<const uint32_t> CLwoLayer::Vertices(const CLwoPolygon &polygon) const
+{
+    if (polygon.first > polygonVertices.size() || polygon.count > polygonVertices.size() - polygon.first)
+        return {};
+    return {polygonVertices.data() + polygon.first, polygon.count};
+}
+
+CLwoPolygon &CLwoLayer::AddPolygon(std::initializer_list<uint32_t> vertices, int32_t surface)
+{
+    CLwoPolygon &polygon = polygons.emplace_back();
+    polygon.surface = surface;
+    polygon.first = static_cast<uint32_t>(polygonVertices.size());
+    polygon.count = static_cast<uint32_t>(vertices.size());
+    polygonVertices.insert(polygonVertices.end(), vertices);
+    return polygon;
+}
+
 int CLwoLayer::FindSurface(const CString &surfaceName) const
 {
     for (size_t i = 0; i < surfaces.size(); ++i)

@@ -8,14 +8,19 @@
 #include "importers/qim_lwo_vmap.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
+// A polygon's vertices live in its layer's `polygonVertices`, so that a mesh of a million faces
+// takes two arrays rather than a million small ones; the layer's Vertices gives them.
 class CLwoPolygon {
 public:
-    int32_t surface = 0;                 // position in the layer's surfaces; -1 = none
-    std::vector<uint32_t> vertices;      // point positions in the layer, in file order
-    std::vector<std::unique_ptr<CLwoPolygon>> details; // LWOB detail polygons
+    int32_t surface = 0; // position in the layer's surfaces; -1 = none
+    uint32_t first = 0;  // where the vertices start in the layer's polygonVertices
+    uint32_t count = 0;
+    std::unique_ptr<std::vector<CLwoPolygon>> details; // LWOB detail polygons; null when none
 };
 
 class CLwoPolygonTag {
@@ -34,6 +39,11 @@ public:
 
     // Appends a point; with `grow` the bounding box widens to hold it.
     void AddPoint(const CVector3 &point, bool grow);
+    // Point positions of the polygon's vertices, in file order; none for a polygon that names
+    // vertices the layer does not hold.
+    std::span<const uint32_t> Vertices(const CLwoPolygon &polygon) const;
+    // Appends a polygon of these point positions.
+    CLwoPolygon &AddPolygon(std::initializer_list<uint32_t> vertices, int32_t surface = 0);
     // Position of the surface of that name, -1 when there is none.
     int FindSurface(const CString &name) const;
     CLwoVMap *FindVMap(const CString &name) const;
@@ -46,7 +56,8 @@ public:
     std::vector<CLwoPolygonTag> polygonTags;
     std::vector<CString> tags;
     std::vector<CVector3> points;
-    std::vector<std::unique_ptr<CLwoPolygon>> polygons;
+    std::vector<CLwoPolygon> polygons;
+    std::vector<uint32_t> polygonVertices;
     std::vector<std::unique_ptr<CLwoVMap>> vmaps;
     uint8_t hidden = 0;
     CVector3 pivot;

@@ -66,51 +66,62 @@ void CLwobReader::ReadPoints(CLwoChunkReader &in)
         layer_->AddPoint(in.ReadVector(), true);
 }
 
-bool CLwobReader::ReadPolygon(CLwoChunkReader &in, std::unique_ptr<CLwoPolygon> &polygon, int depth)
+bool CLwobReader::ReadPolygon(CLwoChunkReader &in, std::vector<CLwoPolygon> &into, int depth)
 {
-    polygon.reset();
     if (!in.Has(2))
         return false;
     const uint16_t vertexCount = in.ReadU2();
-    if (!in.Has(size_t(vertexCount) * 2 + 2))
+    std::vector<uint32_t> &vertices = layer_->polygonVertices;
+    const size_t first = vertices.size();
+    if (!in.Has(size_t(vertexCount) * 2 + 2) || first > UINT32_MAX - 0xFFFF)
         return false;
-    auto read = std::make_unique<CLwoPolygon>();
-    read->vertices.reserve(vertexCount);
     bool valid = true;
     for (uint16_t i = 0; i < vertexCount; ++i) {
         const size_t point = pointBase_ + in.ReadU2();
         valid = valid && point < layer_->points.size();
-        read->vertices.push_back(static_cast<uint32_t>(point));
+        vertices.push_back(static_cast<uint32_t>(point));
     }
     int32_t surface = in.ReadI2();
+    std::unique_ptr<std::vector<CLwoPolygon>> details;
     if (surface < 0) {
         surface = -surface;
-        if (depth >= kMaxDetailDepth || !in.Has(2))
+        if (depth >= kMaxDetailDepth || !in.Has(2)) {
+            vertices.resize(first);
             return false;
-        const uint16_t details = in.ReadU2();
-        for (uint16_t i = 0; i < details; ++i) {
-            std::unique_ptr<CLwoPolygon> detail;
-            if (!ReadPolygon(in, detail, depth + 1))
-                return false;
-            if (detail)
-                read->details.push_back(std::move(detail));
         }
+        const uint16_t count = in.ReadU2();
+        for (uint16_t i = 0; i < count; ++i) {
+            if (!details)
+                details = std::make_unique<std::vector<CLwoPolygon>>();
+            if (!ReadPolygon(in, *details, depth + 1)) {
+                vertices.resize(first);
+                return false;
+            }
+        }
+        if (details && details->empty())
+            details.reset();
     }
-    read->surface = surface - 1;
-    if (valid)
-        polygon = std::move(read);
+    // A polygon naming a point the file lacks is left out with its details.
+    if (!valid) {
+        vertices.resize(first);
+        return true;
+    }
+    CLwoPolygon &polygon = into.emplace_back();
+    polygon.surface = surface - 1;
+    polygon.first = static_cast<uint32_t>(first);
+    polygon.count = vertexCount;
+    polygon.details = std::move(details);
     return true;
 }
 
 void CLwobReader::ReadPolygons(CLwoChunkReader &in)
 {
-    while (!in.AtLimit()) {
-        std::unique_ptr<CLwoPolygon> polygon;
-        if (!ReadPolygon(in, polygon, 0))
+    // A triangle takes 10 bytes, the least a face usually does.
+    layer_->polygons.reserve(layer_->polygons.size() + in.GetRemaining() / 10);
+    layer_->polygonVertices.reserve(layer_->polygonVertices.size() + in.GetRemaining() / 10 * 3);
+    while (!in.AtLimit())
+        if (!ReadPolygon(in, layer_->polygons, 0))
             break;
-        if (polygon)
-            layer_->polygons.push_back(std::move(polygon));
-    }
     in.SkipToLimit();
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CLog;
 class CLwoChunkReader;
@@ -23,9 +24,9 @@ public:
 private:
     void ReadPoints(CLwoChunkReader &in);
     void ReadPolygons(CLwoChunkReader &in);
-    // One polygon and its detail polygons. False when the chunk ends inside it; `polygon` stays
-    // empty when it names a point the file lacks.
-    bool ReadPolygon(CLwoChunkReader &in, std::unique_ptr<CLwoPolygon> &polygon, int depth);
+    // One polygon and its detail polygons, appended to `into` unless it names a point the file
+    // lacks. False when the chunk ends inside it.
+    bool ReadPolygon(CLwoChunkReader &in, std::vector<CLwoPolygon> &into, int depth);
     void ReadSurface(CLwoChunkReader &in);
 
     CLwoObject &object_;

@@ -16,11 +16,14 @@ namespace {
 
 void CheckPolygon(const CLwoLayer &layer, const CLwoPolygon &polygon)
 {
-    for (uint32_t v : polygon.vertices)
+    if (layer.Vertices(polygon).size() != polygon.count)
+        std::abort();
+    for (uint32_t v : layer.Vertices(polygon))
         if (v >= layer.points.size())
             std::abort();
-    for (const auto &detail : polygon.details)
-        CheckPolygon(layer, *detail);
+    if (polygon.details)
+        for (const CLwoPolygon &detail : *polygon.details)
+            CheckPolygon(layer, detail);
 }
 
 void Check(const CLwoObject &object)
@@ -28,7 +31,7 @@ void Check(const CLwoObject &object)
     for (int i = 0; i < object.GetLayersCount(); ++i) {
         const CLwoLayer &layer = *object.GetLayer(i);
         for (const auto &polygon : layer.polygons)
-            CheckPolygon(layer, *polygon);
+            CheckPolygon(layer, polygon);
         for (const CLwoPolygonTag &tag : layer.polygonTags)
             if (tag.polygon >= layer.polygons.size())
                 std::abort();

@@ -6,10 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A polygon's vertices and an entry's values as vectors, for comparisons.
+std::vector<uint32_t> VerticesOf(const CLwoLayer &layer, size_t polygon)
+{
+    const std::span<const uint32_t> v = layer.Vertices(layer.polygons[polygon]);
+    return {v.begin(), v.end()};
+}
+
+std::vector<float> ValuesOf(const CLwoVMapEntry &entry) { return {entry.values.begin(), entry.values.end()}; }
 
 struct Loaded {
     std::unique_ptr<CLwoObject> object;
@@ -155,7 +165,7 @@ TEST(Lwo2, WrittenMeshReadsBack)
     ASSERT_EQ(layer.points.size(), 4u);
     EXPECT_EQ(layer.points[3], CVector3(-1, 1, 2));
     ASSERT_EQ(layer.polygons.size(), 2u);
-    EXPECT_EQ(layer.polygons[1]->vertices, (std::vector<uint32_t>{0, 2, 3}));
+    EXPECT_EQ(VerticesOf(layer, 1), (std::vector<uint32_t>{0, 2, 3}));
     EXPECT_EQ(layer.tags, (std::vector<CString>{"Plain", "Picture"}));
     EXPECT_EQ(layer.polygonTagType, CLwoLayer::kTagTypeSurface);
     ASSERT_EQ(layer.polygonTags.size(), 2u);
@@ -169,7 +179,7 @@ TEST(Lwo2, WrittenMeshReadsBack)
     EXPECT_EQ(uv->GetType(), LwoId("TXUV"));
     ASSERT_EQ(uv->GetEntriesCount(), 4);
     EXPECT_EQ(uv->GetEntry(2).point, 2);
-    EXPECT_EQ(uv->GetEntry(2).values, (std::vector<float>{1, 1}));
+    EXPECT_EQ(ValuesOf(uv->GetEntry(2)), (std::vector<float>{1, 1}));
 
     ASSERT_EQ(layer.clips.size(), 1u);
     EXPECT_EQ(layer.clips[0]->index, 1u);
@@ -275,7 +285,7 @@ TEST(Lwo2, VertexMapsOfTheSameNameMerge)
     const CLwoVMap *uv = layer.FindVMap("UV");
     ASSERT_EQ(uv->GetEntriesCount(), 3);
     EXPECT_EQ(uv->GetEntry(2).point, 2);
-    EXPECT_EQ(uv->GetEntry(2).values, (std::vector<float>{2.0f, 2.5f}));
+    EXPECT_EQ(ValuesOf(uv->GetEntry(2)), (std::vector<float>{2.0f, 2.5f}));
     EXPECT_EQ(layer.FindVMap("Set")->GetEntriesCount(), 2);
     EXPECT_EQ(layer.FindVMap("Set")->GetDimension(), 0);
     EXPECT_EQ(layer.FindVMap("Missing"), nullptr);
@@ -299,8 +309,8 @@ TEST(Lwo2, FaceWordsDropTheirFlagsAndLongIndexesReadAsIndexes)
     w.End();
     const Loaded m = Load(w.GetBytes());
     ASSERT_EQ(m.Layer().polygons.size(), 1u);
-    EXPECT_EQ(m.Layer().polygons[0]->vertices, (std::vector<uint32_t>{3, 1, 0}));
-    EXPECT_EQ(m.Layer().polygons[0]->surface, 0);
+    EXPECT_EQ(VerticesOf(m.Layer(), 0), (std::vector<uint32_t>{3, 1, 0}));
+    EXPECT_EQ(m.Layer().polygons[0].surface, 0);
 }
 
 TEST(Lwo2, PolygonsNamingMissingPointsAreSkippedAndTagsFollowTheRest)
@@ -314,7 +324,7 @@ TEST(Lwo2, PolygonsNamingMissingPointsAreSkippedAndTagsFollowTheRest)
     const Loaded m = Load(w.GetBytes());
     const CLwoLayer &layer = m.Layer();
     ASSERT_EQ(layer.polygons.size(), 2u);
-    EXPECT_EQ(layer.polygons[1]->vertices, (std::vector<uint32_t>{2, 1, 0}));
+    EXPECT_EQ(VerticesOf(layer, 1), (std::vector<uint32_t>{2, 1, 0}));
     ASSERT_EQ(layer.polygonTags.size(), 2u);
     EXPECT_EQ(layer.polygonTags[1].polygon, 1u); // the file's third polygon
     EXPECT_EQ(layer.polygonTags[1].tag, 1);
@@ -407,7 +417,7 @@ TEST(Lwo2, LaterLayersIndexTheirOwnPoints)
     EXPECT_EQ(l.number, 1);
     ASSERT_EQ(l.points.size(), 7u);
     ASSERT_EQ(l.polygons.size(), 2u); // the second polygon of layer 1 names a point it lacks
-    EXPECT_EQ(l.polygons[1]->vertices, (std::vector<uint32_t>{4, 6, 5}));
+    EXPECT_EQ(VerticesOf(l, 1), (std::vector<uint32_t>{4, 6, 5}));
     ASSERT_EQ(l.polygonTags.size(), 1u);
     EXPECT_EQ(l.polygonTags[0].polygon, 1u);
 }

@@ -30,9 +30,7 @@ std::unique_ptr<CLwoObject> TriangleModel()
     surface->red = 1;
     surface->diffuse = 0.5f;
     layer->surfaces.push_back(std::move(surface));
-    auto polygon = std::make_unique<CLwoPolygon>();
-    polygon->vertices = {0, 1, 2};
-    layer->polygons.push_back(std::move(polygon));
+    layer->AddPolygon({0, 1, 2});
     return model;
 }
 
@@ -130,15 +128,13 @@ TEST(LwoBuild, TagNamingNoSurfaceLeavesThePolygonUndrawn)
     ScratchWorld scratch;
     auto model = TriangleModel();
     CLwoLayer *layer = model->GetLayer(0);
-    auto second = std::make_unique<CLwoPolygon>();
-    second->vertices = {1, 3, 2};
-    layer->polygons.push_back(std::move(second));
+    layer->AddPolygon({1, 3, 2});
     layer->tags = {CString("S"), CString("Missing")};
     layer->polygonTagType = CLwoLayer::kTagTypeSurface;
     layer->polygonTags = {{0, 1}, {1, 0}, {7, 0}, {0, 9}};
     auto frames = BuildLwoMesh(scratch.World(), *model);
-    EXPECT_EQ(layer->polygons[0]->surface, -1);
-    EXPECT_EQ(layer->polygons[1]->surface, 0);
+    EXPECT_EQ(layer->polygons[0].surface, -1);
+    EXPECT_EQ(layer->polygons[1].surface, 0);
     CVBuffer *buffer = Buffer(*frames);
     ASSERT_EQ(buffer->GetVertexCount(), 3);
     ASSERT_TRUE(buffer->Lock());
@@ -151,12 +147,12 @@ TEST(LwoBuild, QuadsAreSkippedWithOneMessage)
     ScratchWorld scratch;
     auto model = TriangleModel();
     CLwoLayer *layer = model->GetLayer(0);
-    for (int i = 0; i < 2; ++i) {
-        auto quad = std::make_unique<CLwoPolygon>();
-        quad->vertices = {0, 1, 3, 2};
-        layer->polygons.push_back(std::move(quad));
-    }
-    layer->polygons[0]->vertices.push_back(3); // no triangle left at all
+    // The triangle gains a fourth vertex: no triangle left at all.
+    layer->polygons.clear();
+    layer->polygonVertices.clear();
+    layer->AddPolygon({0, 1, 2, 3});
+    for (int i = 0; i < 2; ++i)
+        layer->AddPolygon({0, 1, 3, 2});
     MessageCapture capture;
     auto frames = BuildLwoMesh(scratch.World(), *model);
     EXPECT_EQ(frames->GetFrame(0)->GetSubsetsCount(), 0);
@@ -178,8 +174,8 @@ TEST(LwoBuild, UvMapEntriesAreTakenByTheirPoint)
     CLwoLayer *layer = model->GetLayer(0);
     auto map = std::make_unique<CLwoVMap>(0x54585556u, uint16_t(2), CString("UV"));
     // Listed out of order and without point 0.
-    map->AddEntry({2, {0.5f, 0.5f}});
-    map->AddEntry({1, {0.25f, 0.75f}});
+    map->AddEntry(2, {0.5f, 0.5f});
+    map->AddEntry(1, {0.25f, 0.75f});
     layer->vmaps.push_back(std::move(map));
     auto block = std::make_unique<CLwoBlock>();
     block->type = CLwoBlock::kImageMap;
@@ -301,9 +297,7 @@ TEST(LwoBuild, LineSurfaceProjectsTheColourBlockOntoItsEdges)
     block->axis = 2;
     block->size = {1, 1, 1};
     surface.blocks.push_back(std::move(block));
-    auto edge = std::make_unique<CLwoPolygon>(); // two points: no face to project on
-    edge->vertices = {1, 3};
-    layer->polygons.push_back(std::move(edge));
+    layer->AddPolygon({1, 3}); // two points: no face to project on
 
     auto frames = BuildLwoMesh(scratch.World(), *model);
     CVBuffer *buffer = Buffer(*frames);

@@ -6,10 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A polygon's vertices and an entry's values as vectors, for comparisons.
+std::vector<uint32_t> VerticesOf(const CLwoLayer &layer, size_t polygon)
+{
+    const std::span<const uint32_t> v = layer.Vertices(layer.polygons[polygon]);
+    return {v.begin(), v.end()};
+}
 
 struct Loaded {
     std::unique_ptr<CLwoObject> object;
@@ -72,14 +80,15 @@ TEST(Lwob, PointsAndPolygonsWithDetails)
     EXPECT_EQ(layer.boxMin, CVector3(0, -4, 1));
     EXPECT_EQ(layer.boxMax, CVector3(4, 0, 1));
     ASSERT_EQ(layer.polygons.size(), 4u);
-    EXPECT_EQ(layer.polygons[0]->surface, 0);
-    const CLwoPolygon &withDetails = *layer.polygons[1];
+    EXPECT_EQ(layer.polygons[0].surface, 0);
+    const CLwoPolygon &withDetails = layer.polygons[1];
     EXPECT_EQ(withDetails.surface, 1);
-    EXPECT_EQ(withDetails.vertices, (std::vector<uint32_t>{1, 2, 3, 4}));
-    ASSERT_EQ(withDetails.details.size(), 1u);
-    EXPECT_EQ(withDetails.details[0]->surface, 2);
-    EXPECT_EQ(layer.polygons[2]->surface, -1); // surface 0 names none
-    EXPECT_EQ(layer.polygons[3]->vertices, (std::vector<uint32_t>{3, 2, 1}));
+    EXPECT_EQ(VerticesOf(layer, 1), (std::vector<uint32_t>{1, 2, 3, 4}));
+    ASSERT_TRUE(withDetails.details);
+    ASSERT_EQ(withDetails.details->size(), 1u);
+    EXPECT_EQ((*withDetails.details)[0].surface, 2);
+    EXPECT_EQ(layer.polygons[2].surface, -1); // surface 0 names none
+    EXPECT_EQ(VerticesOf(layer, 3), (std::vector<uint32_t>{3, 2, 1}));
     for (const char *line : {"Chunk PNTS found", "Chunk POLS found", "Chunk SRFS found"})
         EXPECT_NE(m.log.find(std::string(line) + "\n"), std::string::npos) << line;
 }
