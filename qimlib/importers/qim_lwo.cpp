@@ -6,33 +6,13 @@
 #include "importers/qim_lwo_chunk.h"
 #include "importers/qim_lwob_reader.h"
 #include "platform/qim_fs.h"
-#include "platform/qim_mapped_file.h"
 
 #include <cstring>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 uint32_t IdAt(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-bool ReadWholeFile(const CString &path, std::vector<uint8_t> &bytes)
-{
-    qim::platform::FilePtr file = qim::platform::OpenFile(path.Str(), "rb");
-    if (!file)
-        return false;
-    // One read into a buffer of the file's size; a file that is not what its size says (a pipe, one
-    // still growing) is read on in blocks.
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.resize(static_cast<size_t>(info.st_size));
-    bytes.resize(bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.get()));
-    uint8_t block[65536];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0)
-        bytes.insert(bytes.end(), block, block + n);
-    return true;
-}
 
 } // namespace
 
@@ -102,14 +82,11 @@ std::unique_ptr<CLwoObject> ReadLwoObject(const CString &path, CLog *log)
         ShowMessage("%s is not Lightwave object!", path.GetBuffer());
         break;
     default: {
-        qim::platform::CMappedFile mapped;
-        if (mapped.Open(path.Str())) {
-            ReadLwoData(*object, mapped.Data(), mapped.Size(), log);
-            break;
-        }
-        std::vector<uint8_t> bytes;
-        if (ReadWholeFile(path, bytes))
-            ReadLwoData(*object, bytes.data(), bytes.size(), log);
+        // Read, not mapped: a mapped file cut short by another program while it is read would
+        // end this one.
+        qim::platform::FileContents bytes;
+        if (qim::platform::ReadWholeFile(path.Str(), bytes))
+            ReadLwoData(*object, reinterpret_cast<const uint8_t *>(bytes.data.get()), bytes.size, log);
         break;
     }
     }

@@ -221,6 +221,21 @@ bool ReadWholeFile(const std::string &path, FileContents &bytes)
         if (size >= 0 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
             bytes.data = std::make_unique_for_overwrite<char[]>(size_t(size) + 1);
             bytes.size = std::fread(bytes.data.get(), 1, size_t(size), file.get());
+            if (bytes.size < size_t(size) || std::feof(file.get()))
+                return true;
+            // Still growing: what came after the size was taken is read as from a pipe.
+            std::vector<char> rest;
+            char piece[65536];
+            size_t n;
+            while ((n = std::fread(piece, 1, sizeof piece, file.get())) > 0)
+                rest.insert(rest.end(), piece, piece + n);
+            if (!rest.empty()) {
+                auto whole = std::make_unique_for_overwrite<char[]>(bytes.size + rest.size() + 1);
+                std::memcpy(whole.get(), bytes.data.get(), bytes.size);
+                std::memcpy(whole.get() + bytes.size, rest.data(), rest.size());
+                bytes.data = std::move(whole);
+                bytes.size += rest.size();
+            }
             return true;
         }
         std::rewind(file.get());

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -131,4 +132,38 @@ TEST(Fs, TextLinesDropCarriageReturnBeforeLineFeed)
     while (qim::platform::ReadTextLine(file.get(), line))
         lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c\rd\r"}));
+}
+
+TEST(Fs, WholeFilesReadAsTheyAre)
+{
+    TempDir dir;
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 251);
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {{"empty.bin", ""}, {"Small.TXT", "one\r\ntwo"}, {"big.bin", big}};
+    for (const auto &c : cases) {
+        WriteFile(dir.Path(c.name), c.bytes);
+        qim::platform::FileContents read;
+        // Upper-cased, as the engine's scripts name files.
+        std::string upper = c.name;
+        for (char &ch : upper)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        ASSERT_TRUE(qim::platform::ReadWholeFile(dir.Root() + "/" + upper, read)) << c.name;
+        ASSERT_EQ(read.size, c.bytes.size()) << c.name;
+        EXPECT_EQ(std::string(read.data.get(), read.size), c.bytes) << c.name;
+    }
+    qim::platform::FileContents none;
+    EXPECT_FALSE(qim::platform::ReadWholeFile(dir.Path("missing.bin"), none));
+    // A pipe has no size to take first.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "piped", 5), 5);
+    ::close(fds[1]);
+    qim::platform::FileContents piped;
+    ASSERT_TRUE(qim::platform::ReadWholeFile("/proc/self/fd/" + std::to_string(fds[0]), piped));
+    EXPECT_EQ(std::string(piped.data.get(), piped.size), "piped");
+    ::close(fds[0]);
 }
