@@ -48,10 +48,14 @@ wait_for_mark() {
     return 1
 }
 
-# The demo runs under `timeout`: its child.
+# The demo runs under `timeout`: its child, found through /proc (no procps needed).
 demo_pid() {
-    local p
-    for p in $(pgrep -P "$pid" 2>/dev/null); do
+    local status p parent
+    for status in /proc/[0-9]*/status; do
+        parent="$(sed -n 's/^PPid:[[:space:]]*//p' "$status" 2>/dev/null)"
+        [ "$parent" = "$pid" ] || continue
+        p="${status#/proc/}"
+        p="${p%/status}"
         [ "$(readlink "/proc/$p/exe")" = "$(readlink -f "$demo")" ] && { echo "$p"; return; }
     done
 }
