@@ -10,7 +10,6 @@
 #include "platform/qim_image.h"
 
 #include <cstring>
-#include <sys/stat.h>
 #include <vector>
 
 using namespace qim::platform;
@@ -75,14 +74,17 @@ void ShowCreateTextureError(Result result)
     }
 }
 
-// Bytes left in a file from its current position; -1 when that cannot be told (a pipe).
+// Bytes left in a file from its current position; -1 when that cannot be told (a pipe). Seeking
+// also measures streams without a descriptor (fmemopen).
 long long BytesLeft(std::FILE *file)
 {
-    struct stat st {};
     const long position = std::ftell(file);
-    if (position < 0 || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
         return -1;
-    return static_cast<long long>(st.st_size) - position;
+    const long end = std::ftell(file);
+    if (std::fseek(file, position, SEEK_SET) != 0 || end < position)
+        return -1;
+    return static_cast<long long>(end) - position;
 }
 
 bool ReadU32(std::FILE *file, uint32_t &value)

@@ -13,7 +13,6 @@
 
 namespace {
 
-const char *const kSeparators = CLwsLineTokens::kSeparators;
 const char *const kPathSeparators = CLwsLineTokens::kRestOfLine;
 constexpr int kLws1Channels = 9;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;

@@ -20,6 +20,30 @@ bool ReadI32(std::FILE *file, int32_t &value)
     return true;
 }
 
+// Bytes from the position to the end; -1 when the stream cannot tell (a pipe).
+long long BytesLeft(std::FILE *file)
+{
+    const long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long end = std::ftell(file);
+    if (std::fseek(file, position, SEEK_SET) != 0 || end < position)
+        return -1;
+    return end - position;
+}
+
+// Whether `count` records of at least `least` bytes each can still be in the file.
+bool Fits(std::FILE *file, int32_t count, long long least)
+{
+    const long long left = BytesLeft(file);
+    return left < 0 || count <= 0 || count <= left / least;
+}
+
+// The smallest records: a name (its length) and a count; a layer's place and a texture of one pixel.
+constexpr long long kMinNamedRecord = 8;
+constexpr long long kMinLayer = 20;
+constexpr long long kMinEntry = 4;
+
 bool WriteI32(std::FILE *file, int32_t value)
 {
     const uint32_t v = uint32_t(value);
@@ -64,11 +88,14 @@ bool ReadSpriteFile(CSprite &sprite, std::FILE *file)
     int32_t frames = 0;
     if (!file || !ReadI32(file, frames))
         return false;
-    // Counts are only trusted as far as the records that follow are really there.
+    // Counts are refused when the records they announce cannot be in the rest of the file, and
+    // otherwise trusted only as far as the records are really there.
+    if (!Fits(file, frames, kMinNamedRecord))
+        return false;
     for (int32_t i = 0; i < frames; ++i) {
         CString name;
         int32_t layers = 0;
-        if (!ReadFileString(file, name) || !ReadI32(file, layers))
+        if (!ReadFileString(file, name) || !ReadI32(file, layers) || !Fits(file, layers, kMinLayer))
             return false;
         auto *frame = new CSpriteFrame(name);
         bool complete = true;
@@ -86,12 +113,12 @@ bool ReadSpriteFile(CSprite &sprite, std::FILE *file)
     }
 
     int32_t events = 0;
-    if (!ReadI32(file, events))
+    if (!ReadI32(file, events) || !Fits(file, events, kMinNamedRecord))
         return false;
     for (int32_t e = 0; e < events; ++e) {
         CString name;
         int32_t entries = 0;
-        if (!ReadFileString(file, name) || !ReadI32(file, entries))
+        if (!ReadFileString(file, name) || !ReadI32(file, entries) || !Fits(file, entries, kMinEntry))
             return false;
         auto *event = new CSpriteEvent(name, world);
         bool complete = true;

@@ -13,6 +13,7 @@
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_soundlist.h"
 #include "platform/qim_clock.h"
+#include "platform/qim_display_lost.h"
 #include "platform/qim_frame_pacer.h"
 #include "platform/qim_fs.h"
 #include "presentation/qim_application.h"
@@ -23,6 +24,24 @@
 #include <memory>
 
 using namespace qim::platform;
+
+namespace {
+
+// The display is gone and the process ends in the middle of a frame: nothing may draw or touch
+// the window, but the logs get their last lines and are closed, and the settings are written.
+void CloseForLostDisplay()
+{
+    CApplication &app = GetApplication();
+    if (app.applicationLog) {
+        app.applicationLog->WriteSection("Shutdown block");
+        app.applicationLog->WriteLine("Display connection lost");
+    }
+    app.configurationLog.reset();
+    app.applicationLog.reset();
+    app.configuration.reset();
+}
+
+} // namespace
 
 bool RunApplication(int count, const char *const *arguments, const char *descriptionFile, int width, int height,
                     int format)
@@ -69,6 +88,8 @@ bool Initialize(int count, const char *const *arguments, int width, int height, 
     app.window = OpenMainWindow(app.applicationName.Str(), width, height, !windowed, MainWindowProc, app.applicationLog.get());
     if (!app.window)
         return false;
+    SetDisplayLostHook(CloseForLostDisplay);
+    WatchDisplayConnection();
     if (!StartDevices(app.window->GetHandle(), true, app.applicationLog.get()))
         return false;
     if (log)

@@ -15,4 +15,7 @@ TEST(TestEnvironment, EveryDeclaredVariableReachesTheTest)
     EXPECT_STREQ(messages, "stderr");
     EXPECT_STREQ(audio, "dummy");
     EXPECT_NE(std::string(lsan).find("lsan.supp"), std::string::npos);
+    const char *tsan = std::getenv("TSAN_OPTIONS");
+    ASSERT_NE(tsan, nullptr);
+    EXPECT_NE(std::string(tsan).find("tsan.supp"), std::string::npos);
 }

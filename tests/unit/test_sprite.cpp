@@ -289,6 +289,59 @@ TEST_F(SpriteTest, DamagedFilesKeepWhatWasReadAndLinkNoMissingFrame)
     EXPECT_TRUE(messages.messages.empty()) << "a missing sprite file is not reported";
 }
 
+// Sprite file pieces: little-endian numbers, names with their length, raw texture records.
+namespace {
+
+std::string I32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string Name(const std::string &text) { return I32(uint32_t(text.size())) + text; }
+std::string RawTexture(uint32_t width, uint32_t height, size_t pixels)
+{
+    return I32(width) + I32(height) + std::string(pixels * 4, '\x7F');
+}
+
+} // namespace
+
+TEST_F(SpriteTest, CountsAndSizesBeyondTheFileAreRefusedBeforeAnythingIsMade)
+{
+    const std::string frameA = Name("a") + I32(1) + I32(0) + I32(0) + RawTexture(1, 1, 1);
+    const std::string walk = Name("walk") + I32(2) + I32(0) + I32(0);
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int frames, layers, events, entries; // what is kept (layers of frame 0, entries of event 0)
+    };
+    const Case cases[] = {
+        {"a sound file", I32(1) + frameA + I32(1) + walk, 1, 1, 1, 2},
+        {"frames beyond the file", I32(1000) + frameA + I32(0), 0, 0, 0, 0},
+        {"most frames possible", I32(0x7FFFFFFF), 0, 0, 0, 0},
+        {"negative frames read as none", I32(0xFFFFFFFF) + I32(1) + walk, 0, 0, 1, 2},
+        {"layers beyond the file", I32(1) + Name("a") + I32(100000) + I32(0) + I32(0) + RawTexture(1, 1, 1) + I32(0), 0, 0,
+         0, 0},
+        {"a texture larger than the file", I32(1) + Name("a") + I32(1) + I32(0) + I32(0) + RawTexture(16384, 16384, 1), 1, 0,
+         0, 0},
+        {"a texture one row short", I32(1) + Name("a") + I32(1) + I32(0) + I32(0) + RawTexture(4, 4, 12), 1, 0, 0, 0},
+        {"events beyond the file", I32(1) + frameA + I32(5000) + walk, 1, 1, 0, 0},
+        {"entries beyond the file", I32(1) + frameA + I32(1) + Name("walk") + I32(1000000) + I32(0) + I32(0), 1, 1, 0, 0},
+    };
+    const std::string path = world.Dir().Path("hostile.spr");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, c.bytes);
+        world.calls->Clear();
+        std::unique_ptr<CSprite> loaded(LoadSpriteFile(world.World(), CString(path)));
+        ASSERT_EQ(loaded->GetFramesCount(), c.frames);
+        if (c.frames) {
+            EXPECT_EQ(loaded->GetFrame(0)->GetLayersCount(), c.layers);
+        }
+        ASSERT_EQ(loaded->GetEventsCount(), c.events);
+        if (c.events) {
+            EXPECT_EQ(loaded->GetEvent(0)->GetEntriesCount(), c.entries);
+        }
+        EXPECT_EQ(world.calls->CallsStartingWith("CreateTexture").size(), size_t(c.layers))
+            << "only textures the file holds reach the device";
+    }
+}
+
 TEST_F(SpriteTest, DumpListsFramesAndEvents)
 {
     auto sprite = Sample();
