@@ -10,9 +10,9 @@
 
 namespace {
 
-const char kBlanks[] = " \t\n";
-const char kPropertySeparators[] = " \t\n=";
-const char kCallSeparators[] = "()\"";
+constexpr char kBlanks[] = " \t\n";
+constexpr char kPropertySeparators[] = " \t\n=";
+constexpr char kCallSeparators[] = "()\"";
 
 // Characters that separate words, as a table: one look-up per character.
 class CSeparators {
