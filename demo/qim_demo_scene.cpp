@@ -31,13 +31,8 @@ CDemoScene::~CDemoScene() { ReleasePictures(); }
 
 void CDemoScene::Start()
 {
-    CWorld *world = GetWorld();
     ReleasePictures();
-    if (world) {
-        for (int i = 0; i < kPictureCount; ++i)
-            pictures_[size_t(i)].reset(world->GetLoader()->CreateImage(kPictureFiles[i]));
-        world->SetBackgroundImage(pictures_[0].get());
-    }
+    ShowPicture(0);
     CAppScene::Start();
     if (CWindow *window = GetMainWindow())
         window->GetHandle()->SetTimer(kTimerId, kTimerPeriodMs);
@@ -58,9 +53,8 @@ void CDemoScene::OnTimer(uintptr_t id)
         return;
     if (step_ >= 0 && step_ < int(std::size(kSteps))) {
         const Step &step = kSteps[step_];
-        CWorld *world = GetWorld();
-        if (step.picture >= 0 && world && pictures_[size_t(step.picture)])
-            world->SetBackgroundImage(pictures_[size_t(step.picture)].get());
+        if (step.picture >= 0)
+            ShowPicture(step.picture);
         // A scene file with fewer 3D scenes than the steps name skips the switch.
         CScenesManager &scenes = GetScenes3D();
         if (step.scene3d >= 0 && step.scene3d < scenes.GetCount()) {
@@ -69,6 +63,29 @@ void CDemoScene::OnTimer(uintptr_t id)
         }
     }
     ++step_;
+}
+
+void CDemoScene::ShowPicture(int index)
+{
+    CWorld *world = GetWorld();
+    if (!world)
+        return;
+    auto &picture = pictures_[size_t(index)];
+    if (!picture)
+        picture.reset(world->GetLoader()->CreateImage(kPictureFiles[index]));
+    world->SetBackgroundImage(picture.get());
+    // The world no longer shows the others: only the picture on screen stays in memory.
+    for (int i = 0; i < kPictureCount; ++i)
+        if (i != index)
+            pictures_[size_t(i)].reset();
+}
+
+int CDemoScene::GetLoadedCount() const
+{
+    int count = 0;
+    for (const auto &picture : pictures_)
+        count += picture ? 1 : 0;
+    return count;
 }
 
 void CDemoScene::ReleasePictures()

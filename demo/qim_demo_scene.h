@@ -20,16 +20,22 @@ public:
     CDemoScene();
     ~CDemoScene() override;
 
-    // Loads the pictures, shows the first, builds the scene from its file, starts the timer.
+    // Shows the first picture, builds the scene from its file, starts the timer. A picture is
+    // decoded when its tick shows it and let go when the next one replaces it, so the start decodes
+    // one picture and at most two are held at once.
     void Start() override;
     // Stops the timer and destroys the pictures, then releases the scene's content.
     void Finish() override;
     void OnTimer(uintptr_t id) override;
 
     int GetStep() const { return step_; }
+    // The picture while it is loaded, else null.
     CSurfaceImage *GetPicture(int index) const { return pictures_[size_t(index)].get(); }
+    int GetLoadedCount() const;
 
 private:
+    // Loads the picture when it is not held, makes it the background and lets go of the others.
+    void ShowPicture(int index);
     // Takes the background back from the world when it is one of ours, then destroys all pictures.
     void ReleasePictures();
 

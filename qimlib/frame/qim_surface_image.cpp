@@ -6,6 +6,9 @@
 #include "platform/qim_image.h"
 #include "platform/qim_pixels.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace qim::platform;
 
 CSurfaceImage::CSurfaceImage(CWorldBase *world, const std::string &path, uint8_t flag) : world_(world), flag_(flag)
@@ -41,9 +44,20 @@ bool CSurfaceImage::Load(const std::string &path)
         return false;
     const SurfaceDesc desc = surface_->GetDesc();
     const uint32_t bpp = BytesPerPixel(desc.format);
+    const bool wide = desc.format == Format::A8R8G8B8 || desc.format == Format::X8R8G8B8;
+    const uint32_t alpha = desc.format == Format::X8R8G8B8 ? 0xFF000000u : 0;
     for (uint32_t y = 0; y < desc.height; ++y) {
         uint8_t *row = static_cast<uint8_t *>(locked.bits) + size_t(y) * size_t(locked.pitch);
-        for (uint32_t x = 0; x < desc.width; ++x) {
+        uint32_t x = 0;
+        if (wide && y < image.Height()) {
+            // The decoded words are already the surface's layout: whole rows, no per-pixel packing.
+            const uint32_t *from = image.Pixels().data() + size_t(y) * image.Width();
+            for (const uint32_t end = std::min(desc.width, image.Width()); x < end; ++x) {
+                const uint32_t pixel = from[x] | alpha;
+                std::memcpy(row + size_t(x) * 4, &pixel, 4);
+            }
+        }
+        for (; x < desc.width; ++x) {
             const uint32_t pixel = (x < image.Width() && y < image.Height()) ? image.At(x, y) : 0xFF000000u;
             StorePixel(pixel, desc.format, row + size_t(x) * bpp);
         }

@@ -25,11 +25,13 @@ CDisplayDevice *DeviceOf(CWorldBase *world)
     return device ? device->GetDevice() : nullptr;
 }
 
-// Copies the picture into level 0 and builds the smaller levels by taking every second pixel.
-bool FillLevels(CDeviceTexture *texture, const CImage &image)
+// Copies the picture into level 0 and builds the smaller levels by taking every second pixel. The
+// picture's pixels become the first level's: they are not copied once more before the upload.
+bool FillLevels(CDeviceTexture *texture, CImage &&image)
 {
-    std::vector<uint32_t> level = image.Pixels();
-    uint32_t width = image.Width(), height = image.Height();
+    const uint32_t imageWidth = image.Width(), imageHeight = image.Height();
+    std::vector<uint32_t> level = std::move(image.Pixels());
+    uint32_t width = imageWidth, height = imageHeight;
     for (uint32_t index = 0; index < texture->GetLevelCount(); ++index) {
         SurfaceDesc desc;
         LockedRect locked;
@@ -39,6 +41,8 @@ bool FillLevels(CDeviceTexture *texture, const CImage &image)
             std::memcpy(static_cast<uint8_t *>(locked.bits) + size_t(y) * size_t(locked.pitch),
                         level.data() + size_t(y) * width, size_t(std::min(desc.width, width)) * 4);
         texture->UnlockRect(index);
+        if (index + 1 == texture->GetLevelCount())
+            break;
         const uint32_t nextWidth = width > 1 ? width / 2 : 1, nextHeight = height > 1 ? height / 2 : 1;
         std::vector<uint32_t> next(size_t(nextWidth) * nextHeight);
         for (uint32_t y = 0; y < nextHeight; ++y)
@@ -124,11 +128,11 @@ CTexture::CTexture(CWorldBase *world, const char *fileName) : world_(world)
         for (uint32_t &pixel : image.Pixels())
             if (pixel == kColorKey)
                 pixel = 0;
-        if (Succeeded(device->CreateTexture(image.Width(), image.Height(), 0, 0, Format::A8R8G8B8, Pool::Managed,
-                                            texture_)) &&
-            texture_ && FillLevels(texture_.get(), image)) {
-            imageWidth_ = image.Width();
-            imageHeight_ = image.Height();
+        const uint32_t width = image.Width(), height = image.Height();
+        if (Succeeded(device->CreateTexture(width, height, 0, 0, Format::A8R8G8B8, Pool::Managed, texture_)) &&
+            texture_ && FillLevels(texture_.get(), std::move(image))) {
+            imageWidth_ = width;
+            imageHeight_ = height;
             imageDepth_ = 1;
             sourceRect_ = Rect{0, 0, int32_t(imageWidth_), int32_t(imageHeight_)};
             ReadLevelSizes();

@@ -169,15 +169,11 @@ bool DecodeImage(const uint8_t *data, size_t size, CImage &out)
 bool LoadImageFile(const std::string &path, CImage &out)
 {
     out = CImage();
-    FilePtr file = OpenFile(path, "rb");
-    if (!file)
+    // One read into one block: a picture file is not copied piece by piece into a growing buffer.
+    FileContents bytes;
+    if (!ReadWholeFile(path, bytes))
         return false;
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    return DecodeImage(bytes.data(), bytes.size(), out);
+    return DecodeImage(reinterpret_cast<const uint8_t *>(bytes.data.get()), bytes.size, out);
 }
 
 bool WritePng(const std::string &path, const CImage &image)

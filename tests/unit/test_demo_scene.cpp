@@ -67,8 +67,9 @@ TEST_F(DemoSceneTest, TimerTicksStepThroughThePictures)
 {
     CDemoScene scene;
     scene.Start();
-    for (int i = 0; i < CDemoScene::kPictureCount; ++i)
-        ASSERT_NE(scene.GetPicture(i), nullptr) << i;
+    // Only the picture on screen is decoded at the start; the others wait for their tick.
+    ASSERT_NE(scene.GetPicture(0), nullptr);
+    EXPECT_EQ(scene.GetLoadedCount(), 1);
     CWorld *world = GetWorld();
     EXPECT_EQ(world->GetBackgroundImage(), scene.GetPicture(0));
     EXPECT_FALSE(world->OwnsBackground());
@@ -81,7 +82,10 @@ TEST_F(DemoSceneTest, TimerTicksStepThroughThePictures)
     for (int tick = 0; tick < int(std::size(shown)); ++tick) {
         scene.OnTimer(CDemoScene::kTimerId);
         EXPECT_EQ(scene.GetStep(), tick + 1);
+        ASSERT_NE(scene.GetPicture(shown[tick]), nullptr) << "tick " << tick;
         EXPECT_EQ(world->GetBackgroundImage(), scene.GetPicture(shown[tick])) << "tick " << tick;
+        // The picture it replaced is let go: memory holds one picture, not nine.
+        EXPECT_EQ(scene.GetLoadedCount(), 1) << "tick " << tick;
     }
     scene.Finish();
 }
@@ -112,7 +116,9 @@ TEST_F(DemoSceneTest, EveryPictureIsDestroyedExactlyOnce)
     EXPECT_EQ(GetWorld()->GetBackgroundImage(), nullptr);
     GetApplication().world.reset();
     const auto releases = SurfaceReleases(*calls);
-    EXPECT_EQ(releases.size(), 3u * CDemoScene::kPictureCount + 1);
+    // Pictures 0, 1 and 2 in the first run, picture 0 in each of the two later starts, and the
+    // world's own image.
+    EXPECT_EQ(releases.size(), 3u + 1u + 1u + 1u);
     for (const auto &[surface, count] : releases)
         EXPECT_EQ(count, 1) << surface;
 }
