@@ -1,14 +1,12 @@
 #include "foundation/qim_entity.h"
 
 #include "foundation/qim_log.h"
+#include "foundation/qim_text_pool.h"
 #include "platform/qim_assert.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <unordered_set>
 
 namespace {
 
@@ -49,25 +47,11 @@ int CountCategory(int count, Get get, const CString &category)
     return found;
 }
 
-struct TextHash {
-    size_t operator()(const CString &text) const { return std::hash<std::string>()(text.Str()); }
-};
-
-// The one copy of `text`. The pool is never torn down, so no entity can outlive it (not even one
-// that a static object releases at exit); it holds each distinct text once.
-const CString *Intern(const CString &text)
-{
-    static std::mutex mutex;
-    static auto *pool = new std::unordered_set<CString, TextHash>();
-    const std::lock_guard<std::mutex> lock(mutex);
-    return &*pool->insert(text).first;
-}
-
 } // namespace
 
-CEntity::CEntity() : name_(Intern(CString())), category_(name_) {}
+CEntity::CEntity() : name_(InternText(CString())), category_(name_) {}
 
-CEntity::CEntity(const CString &name, const CString &category) : name_(Intern(name)), category_(Intern(category)) {}
+CEntity::CEntity(const CString &name, const CString &category) : name_(InternText(name)), category_(InternText(category)) {}
 
 CEntity::~CEntity()
 {

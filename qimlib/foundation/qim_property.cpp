@@ -1,6 +1,7 @@
 #include "foundation/qim_property.h"
 
 #include "foundation/qim_log.h"
+#include "foundation/qim_text_pool.h"
 #include "platform/qim_assert.h"
 
 #include <cstdlib>
@@ -43,17 +44,17 @@ int WordToInt(const std::string &word) { return std::atoi(word.c_str()); }
 
 } // namespace
 
-CProperty::CProperty() : name_("undefined_name") {}
-CProperty::CProperty(const CString &name) : name_(name) {}
-CProperty::CProperty(const CString &name, int value) : name_(name) { value_.Assign(value); }
-CProperty::CProperty(const CString &name, char value) : name_(name), value_(value) {}
-CProperty::CProperty(const CString &name, unsigned char value) : name_(name) { value_.Assign(static_cast<int>(value)); }
-CProperty::CProperty(const CString &name, float value) : name_(name) { value_.Assign(value); }
-CProperty::CProperty(const CString &name, double value) : name_(name) { value_.Assign(value); }
-CProperty::CProperty(const CString &name, const char *value) : name_(name), value_(value) {}
-CProperty::CProperty(const CString &name, const CString &value) : name_(name), value_(value) {}
+CProperty::CProperty() : name_(InternText(CString("undefined_name"))) {}
+CProperty::CProperty(const CString &name) : name_(InternText(name)) {}
+CProperty::CProperty(const CString &name, int value) : name_(InternText(name)) { value_.Assign(value); }
+CProperty::CProperty(const CString &name, char value) : name_(InternText(name)), value_(value) {}
+CProperty::CProperty(const CString &name, unsigned char value) : name_(InternText(name)) { value_.Assign(static_cast<int>(value)); }
+CProperty::CProperty(const CString &name, float value) : name_(InternText(name)) { value_.Assign(value); }
+CProperty::CProperty(const CString &name, double value) : name_(InternText(name)) { value_.Assign(value); }
+CProperty::CProperty(const CString &name, const char *value) : name_(InternText(name)), value_(value) {}
+CProperty::CProperty(const CString &name, const CString &value) : name_(InternText(name)), value_(value) {}
 
-CProperty::CProperty(const CString &name, const CColor &value) : name_(name)
+CProperty::CProperty(const CString &name, const CColor &value) : name_(InternText(name))
 {
     // Truncation toward zero, as the C conversion does: 0.999 gives 254.
     for (float component : {value.r, value.g, value.b}) {
@@ -62,7 +63,7 @@ CProperty::CProperty(const CString &name, const CColor &value) : name_(name)
     }
 }
 
-CProperty::CProperty(const CString &name, const CPoint &value) : name_(name)
+CProperty::CProperty(const CString &name, const CPoint &value) : name_(InternText(name))
 {
     for (int component : {value.x, value.y}) {
         value_.Append(component);
@@ -70,7 +71,7 @@ CProperty::CProperty(const CString &name, const CPoint &value) : name_(name)
     }
 }
 
-CProperty::CProperty(const CString &name, const CVector2 &value) : name_(name)
+CProperty::CProperty(const CString &name, const CVector2 &value) : name_(InternText(name))
 {
     for (float component : {value.x, value.y}) {
         value_.Append(component);
@@ -78,7 +79,7 @@ CProperty::CProperty(const CString &name, const CVector2 &value) : name_(name)
     }
 }
 
-CProperty::CProperty(const CString &name, const CVector3 &value) : name_(name)
+CProperty::CProperty(const CString &name, const CVector3 &value) : name_(InternText(name))
 {
     for (float component : {value.x, value.y, value.z}) {
         value_.Append(component);
@@ -120,6 +121,6 @@ void CProperty::Dump(CLog *log) const
     QIM_ASSERT(log != nullptr);
     if (!log)
         return;
-    log->WriteLine("Name = %s", name_.GetBuffer());
+    log->WriteLine("Name = %s", name_->GetBuffer());
     log->WriteLine("Value = %s", value_.GetBuffer());
 }

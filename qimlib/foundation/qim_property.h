@@ -22,12 +22,11 @@ public:
     CProperty(const CString &name, const CPoint &value);
     CProperty(const CString &name, const CVector2 &value);
     CProperty(const CString &name, const CVector3 &value);
-    virtual ~CProperty() = default;
 
-    CString GetName() const { return name_; }
+    CString GetName() const { return *name_; }
     CString GetValue() const { return value_; }
     // Stored texts without a copy, for look-ups and writers.
-    const CString &Name() const { return name_; }
+    const CString &Name() const { return *name_; }
     const CString &Value() const { return value_; }
     void SetValue(const char *value) { value_ = value; }
     void SetValue(const CString &value) { value_ = value; }
@@ -48,6 +47,7 @@ public:
     void Dump(CLog *log) const;
 
 private:
-    CString name_;
+    // Names repeat throughout a script ("time", "value"): each distinct one is kept once.
+    const CString *name_;
     CString value_;
 };

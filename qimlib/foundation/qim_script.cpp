@@ -97,6 +97,8 @@ void ParseProperty(CScriptStream &stream, CEntity &entity, const CString &line)
 std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, int depth, bool &rejected)
 {
     std::unique_ptr<CEntity> entity;
+    // A "code" entity's lines are statements, not properties and children.
+    bool code = false;
     bool open = false;
     rejected = false;
     bool useFirst = firstLine != nullptr;
@@ -131,12 +133,13 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
             const CString category = NextWord(line.Str(), position, kBlankSet);
             const CString name = NextWord(line.Str(), position, kBlankSet);
             entity = std::make_unique<CEntity>(name, category);
+            code = entity->Category() == "code";
             rejected = name.IsEmpty();
             if (rejected)
                 stream.ReportProblem("header without a name; the entity is skipped");
             continue;
         }
-        if (entity->Category() == "code") {
+        if (code) {
             ParseStatements(stream, *entity, line);
         } else if (line.Find('=') >= 0) {
             ParseProperty(stream, *entity, line);

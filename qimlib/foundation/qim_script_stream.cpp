@@ -105,21 +105,24 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
     line = CString();
     if (raw.empty())
         return -1;
-    if (raw.compare(0, 2, "//") == 0)
+    const auto isComment = [&](size_t at) { return at + 1 < raw.size() && raw[at] == '/' && raw[at + 1] == '/'; };
+    if (isComment(0))
         return -2;
     size_t first = 0;
     while (first < raw.size() && IsBlank(raw[first]))
         ++first;
     if (first == raw.size())
         return -3;
-    if (raw.compare(first, 2, "//") == 0)
+    if (isComment(first))
         return -2;
 
-    // Trailing comment: cut before the rightmost doubled backslash.
-    for (size_t i = raw.size() - 1; i > 0; --i) {
-        if (raw[i] == '\\' && raw[i - 1] == '\\') {
-            raw.resize(i - 1);
-            break;
+    // Trailing comment: cut before the rightmost doubled backslash (most lines have no backslash).
+    if (std::memchr(raw.data(), '\\', raw.size())) {
+        for (size_t i = raw.size() - 1; i > 0; --i) {
+            if (raw[i] == '\\' && raw[i - 1] == '\\') {
+                raw.resize(i - 1);
+                break;
+            }
         }
     }
     // Spaces and tabs trimmed on both sides (a line feed cannot be left inside).

@@ -4,6 +4,8 @@
 #include "foundation/qim_arrayptr.h"
 #include "foundation/qim_ownedptr.h"
 
+#include <type_traits>
+
 template <class T>
 class CTreeNode {
 public:
@@ -23,9 +25,18 @@ public:
     CTreeNode *GetChild(int index) const { return children_.GetAt(index); }
     T *GetData() const { return data_.Get(); }
 
-    // The payload is owned by the new node and deleted with it.
+    // The payload is owned by the new node and deleted with it. A payload that is itself a node of
+    // this tree (and carries no payload of its own) is the child node: no second node wraps it.
     CTreeNode *AddChild(T *payload)
     {
+        if constexpr (std::is_base_of_v<CTreeNode, T>) {
+            CTreeNode *self = payload;
+            if (self && !self->data_) {
+                self->data_.Set(payload, false);
+                children_.Add(self);
+                return self;
+            }
+        }
         auto *node = new CTreeNode(payload);
         children_.Add(node);
         return node;

@@ -3,8 +3,10 @@
 // their bytes. CDeviceStorage: the bytes of a std buffer. CScopedBufferLock: a buffer's bytes for
 // one scope.
 
+#include "foundation/qim_default_init.h"
 #include "frame/qim_world_element.h"
 #include "geometry/qim_vertex_format.h"
+#include "platform/qim_large_memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +117,14 @@ public:
         device_.reset();
         memory_.assign(size, 0);
     }
+    // The same with the bytes left unwritten, for a caller that fills every one before reading.
+    void KeepInMemoryForOverwrite(size_t size)
+    {
+        device_.reset();
+        Memory fresh;
+        fresh.resize(size);
+        memory_.swap(fresh);
+    }
 
     uint8_t *Lock()
     {
@@ -130,6 +140,8 @@ public:
     }
 
 private:
+    // Big models' bytes are mapped on their own (fewer page faults).
+    using Memory = std::vector<uint8_t, DefaultInitAllocator<uint8_t, qim::platform::LargeAllocator<uint8_t>>>;
     std::unique_ptr<DeviceBuffer> device_;
-    std::vector<uint8_t> memory_;
+    Memory memory_;
 };

@@ -231,6 +231,17 @@ CVBufferStd::CVBufferStd(CWorldBase *world, int32_t vertexType, int32_t vertexCo
     CreateStorage(false);
 }
 
+CVBufferStd::CVBufferStd(CWorldBase *world, int32_t vertexType, int32_t vertexCount, ForOverwrite)
+    : CVBuffer(world, vertexType, vertexCount, false)
+{
+    CreateStorage(false, true);
+}
+
+std::unique_ptr<CVBufferStd> CVBufferStd::MakeForOverwrite(CWorldBase *world, int32_t vertexType, int32_t vertexCount)
+{
+    return std::unique_ptr<CVBufferStd>(new CVBufferStd(world, vertexType, vertexCount, ForOverwrite{}));
+}
+
 CVBufferStd::CVBufferStd(const CVBufferStd &other) : CVBuffer(other)
 {
     CreateStorage(true);
@@ -239,7 +250,7 @@ CVBufferStd::CVBufferStd(const CVBufferStd &other) : CVBuffer(other)
 
 CVBufferStd::~CVBufferStd() { ReleaseLock(); }
 
-void CVBufferStd::CreateStorage(bool reportFailure)
+void CVBufferStd::CreateStorage(bool reportFailure, bool forOverwrite)
 {
     const size_t size = StorageSize();
     CDisplayDevice *device = GetDisplayDevice();
@@ -253,7 +264,10 @@ void CVBufferStd::CreateStorage(bool reportFailure)
             QIM_ASSERT(result != Result::InvalidCall);
         }
     }
-    storage_.KeepInMemory(size);
+    if (forOverwrite)
+        storage_.KeepInMemoryForOverwrite(size);
+    else
+        storage_.KeepInMemory(size);
 }
 
 void CVBufferStd::DrawPrimitives(PrimitiveType type, int32_t primitives)

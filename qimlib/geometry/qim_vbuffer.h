@@ -84,6 +84,9 @@ private:
 class CVBufferStd : public CVBuffer {
 public:
     CVBufferStd(CWorldBase *world, int32_t vertexType, int32_t vertexCount, bool links = false);
+    // Vertex bytes left unwritten where the buffer lives in memory, for a caller that writes every
+    // byte of every vertex before the buffer is read or drawn.
+    static std::unique_ptr<CVBufferStd> MakeForOverwrite(CWorldBase *world, int32_t vertexType, int32_t vertexCount);
     CVBufferStd(const CVBufferStd &other);
     ~CVBufferStd() override;
     std::unique_ptr<CVBuffer> Clone() const override { return std::make_unique<CVBufferStd>(*this); }
@@ -96,7 +99,9 @@ protected:
     void DrawPrimitives(qim::platform::PrimitiveType type, int32_t primitives) override;
 
 private:
-    void CreateStorage(bool reportFailure);
+    struct ForOverwrite {};
+    CVBufferStd(CWorldBase *world, int32_t vertexType, int32_t vertexCount, ForOverwrite);
+    void CreateStorage(bool reportFailure, bool forOverwrite = false);
 
     CDeviceStorage<qim::platform::CDeviceVertexBuffer> storage_;
 };

@@ -162,7 +162,7 @@ void CLwo2Reader::ReadVMap(CLwoChunkReader &in)
 void CLwo2Reader::ReadFaces(CLwoChunkReader &in, int &count)
 {
     CLwoLayer &layer = CurrentLayer();
-    std::vector<uint32_t> &vertices = layer.polygonVertices;
+    auto &vertices = layer.polygonVertices;
     // A triangle of two-byte indices takes 8 bytes, the least a face usually does: the arrays are
     // sized for that many up front and grow only for files of larger indices or polygons.
     const size_t faces = in.GetRemaining() / 8;

@@ -244,7 +244,8 @@ void CSurfaceBuilder::Build(int k, CMeshFrame &frame)
     material->SetAnimatedGreen(envelope ? ColourValue(layer_, envelope + 1, g) : std::make_unique<CValue>(g));
     material->SetAnimatedBlue(envelope ? ColourValue(layer_, envelope + 2, b) : std::make_unique<CValue>(b));
 
-    auto buffer = std::make_unique<CVBufferStd>(world_, VERTEX_COLOR_TEX1, total);
+    // Every byte of every vertex is written below (the type has no bytes the writer skips).
+    std::unique_ptr<CVBufferStd> buffer = CVBufferStd::MakeForOverwrite(world_, VERTEX_COLOR_TEX1, total);
     const VertexLayout *layout = buffer->GetLayout();
     if (uint8_t *bytes = layout && !layout->screen ? buffer->Lock() : nullptr) {
         CVertexWriter out(bytes, *layout, buffer->GetVertexCount());

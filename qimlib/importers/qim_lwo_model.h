@@ -6,6 +6,7 @@
 #include "importers/qim_lwo_envelope.h"
 #include "importers/qim_lwo_surface.h"
 #include "importers/qim_lwo_vmap.h"
+#include "platform/qim_large_memory.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -20,7 +21,7 @@ public:
     int32_t surface = 0; // position in the layer's surfaces; -1 = none
     uint32_t first = 0;  // where the vertices start in the layer's polygonVertices
     uint32_t count = 0;
-    std::unique_ptr<std::vector<CLwoPolygon>> details; // LWOB detail polygons; null when none
+    std::unique_ptr<qim::platform::LargeVector<CLwoPolygon>> details; // LWOB detail polygons; null when none
 };
 
 class CLwoPolygonTag {
@@ -53,11 +54,12 @@ public:
     std::vector<std::unique_ptr<CLwoClip>> clips;
     std::vector<std::unique_ptr<CLwoEnvelope>> envelopes;
     int32_t polygonTagType = -1;
-    std::vector<CLwoPolygonTag> polygonTags;
+    // The arrays that grow with the mesh are mapped on their own once big (fewer page faults).
+    qim::platform::LargeVector<CLwoPolygonTag> polygonTags;
     std::vector<CString> tags;
-    std::vector<CVector3> points;
-    std::vector<CLwoPolygon> polygons;
-    std::vector<uint32_t> polygonVertices;
+    qim::platform::LargeVector<CVector3> points;
+    qim::platform::LargeVector<CLwoPolygon> polygons;
+    qim::platform::LargeVector<uint32_t> polygonVertices;
     std::vector<std::unique_ptr<CLwoVMap>> vmaps;
     uint8_t hidden = 0;
     CVector3 pivot;

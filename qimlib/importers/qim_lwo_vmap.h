@@ -2,6 +2,7 @@
 // CLwoVMap: a named per-point map of a LightWave object (UV coordinates, weights, colours).
 
 #include "foundation/qim_string.h"
+#include "platform/qim_large_memory.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -60,6 +61,6 @@ private:
     uint32_t type_;
     uint16_t dimension_;
     CString name_;
-    std::vector<Stored> entries_;
-    std::vector<float> values_;
+    qim::platform::LargeVector<Stored> entries_;
+    qim::platform::LargeVector<float> values_;
 };

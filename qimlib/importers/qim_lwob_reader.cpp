@@ -66,12 +66,12 @@ void CLwobReader::ReadPoints(CLwoChunkReader &in)
         layer_->AddPoint(in.ReadVector(), true);
 }
 
-bool CLwobReader::ReadPolygon(CLwoChunkReader &in, std::vector<CLwoPolygon> &into, int depth)
+bool CLwobReader::ReadPolygon(CLwoChunkReader &in, qim::platform::LargeVector<CLwoPolygon> &into, int depth)
 {
     if (!in.Has(2))
         return false;
     const uint16_t vertexCount = in.ReadU2();
-    std::vector<uint32_t> &vertices = layer_->polygonVertices;
+    auto &vertices = layer_->polygonVertices;
     const size_t first = vertices.size();
     if (!in.Has(size_t(vertexCount) * 2 + 2) || first > UINT32_MAX - 0xFFFF)
         return false;
@@ -82,7 +82,7 @@ bool CLwobReader::ReadPolygon(CLwoChunkReader &in, std::vector<CLwoPolygon> &int
         vertices.push_back(static_cast<uint32_t>(point));
     }
     int32_t surface = in.ReadI2();
-    std::unique_ptr<std::vector<CLwoPolygon>> details;
+    std::unique_ptr<qim::platform::LargeVector<CLwoPolygon>> details;
     if (surface < 0) {
         surface = -surface;
         if (depth >= kMaxDetailDepth || !in.Has(2)) {
@@ -92,7 +92,7 @@ bool CLwobReader::ReadPolygon(CLwoChunkReader &in, std::vector<CLwoPolygon> &int
         const uint16_t count = in.ReadU2();
         for (uint16_t i = 0; i < count; ++i) {
             if (!details)
-                details = std::make_unique<std::vector<CLwoPolygon>>();
+                details = std::make_unique<qim::platform::LargeVector<CLwoPolygon>>();
             if (!ReadPolygon(in, *details, depth + 1)) {
                 vertices.resize(first);
                 return false;

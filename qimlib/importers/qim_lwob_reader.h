@@ -1,6 +1,8 @@
 #pragma once
 // CLwobReader: reads the chunks of an LWOB (older LightWave) file into a CLwoObject.
 
+#include "platform/qim_large_memory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,7 +28,7 @@ private:
     void ReadPolygons(CLwoChunkReader &in);
     // One polygon and its detail polygons, appended to `into` unless it names a point the file
     // lacks. False when the chunk ends inside it.
-    bool ReadPolygon(CLwoChunkReader &in, std::vector<CLwoPolygon> &into, int depth);
+    bool ReadPolygon(CLwoChunkReader &in, qim::platform::LargeVector<CLwoPolygon> &into, int depth);
     void ReadSurface(CLwoChunkReader &in);
 
     CLwoObject &object_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -132,6 +133,18 @@ TEST(Entity, ChildQueries)
     EXPECT_EQ(scene.GetEntityByName("S2"), nullptr);
     EXPECT_TRUE(scene.EntityExists("button"));
     EXPECT_FALSE(scene.EntityExists("music"));
+}
+
+TEST(Entity, ChildEntitiesAreTheirOwnTreeNodes)
+{
+    auto scene = std::make_unique<CEntity>("intro", "scene");
+    CEntity *group = Child(*scene, "group", "g");
+    CEntity *leaf = Child(*group, "sprite", "s");
+    // No node wraps a child entity; the parent deletes it (ASan sees a leak or a second delete).
+    EXPECT_EQ(scene->GetChild(0), static_cast<CTreeNode<CEntity> *>(group));
+    EXPECT_EQ(group->GetChildEntity(0), leaf);
+    EXPECT_EQ(scene->GetData(), nullptr);
+    scene.reset();
 }
 
 TEST(EntityList, QueriesMirrorTheEntity)

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 TEST(Property, TextFormsOfTheTypedConstructors)
 {
     struct Case {
@@ -102,4 +106,25 @@ TEST(Property, Dump)
     log.SetIndent(1);
     CProperty("pos", CVector2(1, 2)).Dump(&log);
     EXPECT_EQ(ReadFile(dir.Path("p.log")), "\tName = pos\n\tValue = 1.,2.,\n");
+}
+
+TEST(Property, EqualNamesShareOneCopyAndEveryNameKeepsItsText)
+{
+    // Names of one length and the same first, middle and last character sit in one slot of the
+    // recent-names cache, and many names overflow it: each must still read back as given.
+    std::vector<std::string> names = {"axbc", "aybc", "azbc", "axbc", "", "time"};
+    for (int i = 0; i < 300; ++i)
+        names.push_back("n" + std::to_string(i));
+    std::vector<std::unique_ptr<CProperty>> first, again;
+    for (const std::string &name : names)
+        first.push_back(std::make_unique<CProperty>(CString(name), 1));
+    for (const std::string &name : names)
+        again.push_back(std::make_unique<CProperty>(CString(name), 2));
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(first[i]->Name().Str(), names[i]);
+        EXPECT_EQ(&again[i]->Name(), &first[i]->Name()) << names[i];
+    }
+    EXPECT_EQ(&first[3]->Name(), &first[0]->Name());
+    EXPECT_NE(&first[1]->Name(), &first[0]->Name());
+    EXPECT_EQ(CProperty().GetName(), "undefined_name");
 }

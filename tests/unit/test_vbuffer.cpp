@@ -297,6 +297,35 @@ TEST_F(VBufferTest, WithoutADeviceVerticesStayInMemory)
     copy->Draw(); // nothing to draw with; no crash
 }
 
+TEST_F(VBufferTest, ForOverwriteBuffersKeepWhatIsWritten)
+{
+    // In memory (no device) and on the device; a big one takes a block mapped on its own.
+    const struct {
+        CWorldBase *world;
+        int32_t count;
+    } cases[] = {{nullptr, 3}, {world.get(), 3}, {nullptr, 200000}};
+    for (const auto &c : cases) {
+        std::unique_ptr<CVBufferStd> buffer = CVBufferStd::MakeForOverwrite(c.world, VERTEX_COLOR, c.count);
+        ASSERT_TRUE(buffer->IsUsable());
+        EXPECT_EQ(buffer->GetDeviceBuffer() != nullptr, c.world != nullptr);
+        ASSERT_NE(buffer->Lock(), nullptr);
+        for (int32_t i = 0; i < c.count; ++i) {
+            buffer->SetPosition(i, {float(i), 1, 2});
+            buffer->SetColor(i, uint32_t(i));
+        }
+        buffer->Unlock();
+        std::unique_ptr<CVBuffer> copy = ReadRecordFrom(nullptr, RecordOf(*buffer));
+        ASSERT_TRUE(copy);
+        ASSERT_NE(copy->Lock(), nullptr);
+        for (int32_t i : {0, c.count / 2, c.count - 1}) {
+            EXPECT_EQ(copy->GetPosition(i), CVector3(float(i), 1, 2));
+            EXPECT_EQ(copy->GetColor(i), uint32_t(i));
+        }
+        copy->Unlock();
+    }
+    EXPECT_EQ(CVBufferStd::MakeForOverwrite(nullptr, VERTEX_COLOR, 0)->Lock(), nullptr);
+}
+
 TEST_F(VBufferTest, CloneCopiesVerticesAndGivesEmptyLinks)
 {
     for (bool userPointer : {false, true}) {

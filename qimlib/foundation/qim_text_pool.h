@@ -1,0 +1,8 @@
+#pragma once
+// InternText: one shared copy of each distinct text, for names that repeat throughout scripts.
+
+#include "foundation/qim_string.h"
+
+// The pool's copy of `text`, valid for the rest of the process (the pool is never torn down, so
+// even an object released by a static destructor at exit may still point at it).
+const CString *InternText(const CString &text);
