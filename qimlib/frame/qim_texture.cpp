@@ -78,19 +78,6 @@ void ShowCreateTextureError(Result result)
     }
 }
 
-// Bytes left in a file from its current position; -1 when that cannot be told (a pipe). Seeking
-// also measures streams without a descriptor (fmemopen).
-long long BytesLeft(std::FILE *file)
-{
-    const long position = std::ftell(file);
-    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
-        return -1;
-    const long end = std::ftell(file);
-    if (std::fseek(file, position, SEEK_SET) != 0 || end < position)
-        return -1;
-    return static_cast<long long>(end) - position;
-}
-
 bool ReadU32(std::FILE *file, uint32_t &value)
 {
     uint8_t bytes[4];
@@ -247,7 +234,7 @@ CTexture *ReadTexture(CWorldBase *world, std::FILE *file)
         return nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
         return nullptr;
-    const long long left = BytesLeft(file);
+    const long long left = qim::platform::BytesLeft(file);
     const size_t rowBytes = size_t(width) * 4;
     if (left >= 0 && static_cast<unsigned long long>(left) < rowBytes * height)
         return nullptr;

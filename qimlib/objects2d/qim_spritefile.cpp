@@ -20,22 +20,10 @@ bool ReadI32(std::FILE *file, int32_t &value)
     return true;
 }
 
-// Bytes from the position to the end; -1 when the stream cannot tell (a pipe).
-long long BytesLeft(std::FILE *file)
-{
-    const long position = std::ftell(file);
-    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
-        return -1;
-    const long end = std::ftell(file);
-    if (std::fseek(file, position, SEEK_SET) != 0 || end < position)
-        return -1;
-    return end - position;
-}
-
 // Whether `count` records of at least `least` bytes each can still be in the file.
 bool Fits(std::FILE *file, int32_t count, long long least)
 {
-    const long long left = BytesLeft(file);
+    const long long left = qim::platform::BytesLeft(file);
     return left < 0 || count <= 0 || count <= left / least;
 }
 

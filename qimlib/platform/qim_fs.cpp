@@ -252,4 +252,15 @@ bool ReadWholeFile(const std::string &path, FileContents &bytes)
     return true;
 }
 
+long long BytesLeft(std::FILE *file)
+{
+    const long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long end = std::ftell(file);
+    if (std::fseek(file, position, SEEK_SET) != 0 || end < position)
+        return -1;
+    return static_cast<long long>(end) - position;
+}
+
 } // namespace qim::platform

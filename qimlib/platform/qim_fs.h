@@ -38,6 +38,10 @@ struct FileContents {
 // Reads the file at `path` (resolved as OpenFile does); false when it cannot be opened.
 bool ReadWholeFile(const std::string &path, FileContents &bytes);
 
+// Bytes left in a file from its current position; -1 when that cannot be told (a pipe). Seeking
+// also measures streams without a descriptor (fmemopen).
+long long BytesLeft(std::FILE *file);
+
 // Forgets cached directory listings (after files were created or renamed behind the resolver's back).
 void ClearPathCache();
 
