@@ -34,47 +34,8 @@ void CGLBufferObject::Unlocked(const CBufferBytes &bytes)
     glBindBuffer(target_, 0);
 }
 
-CGLVertexBuffer::CGLVertexBuffer(std::shared_ptr<GLContextState> context, std::shared_ptr<CBufferRegistry> registry,
-                                 uint32_t length, uint32_t format)
-    : CMemoryVertexBuffer(std::move(registry), length, format), object_(std::move(context), GL_ARRAY_BUFFER)
+void CGLIndexBuffer::Unlocking()
 {
-}
-
-Result CGLVertexBuffer::Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags)
-{
-    const Result result = CMemoryVertexBuffer::Lock(offset, size, out, flags);
-    if (Succeeded(result))
-        object_.Locked(offset, size, GetLength());
-    return result;
-}
-
-Result CGLVertexBuffer::Unlock()
-{
-    const Result result = CMemoryVertexBuffer::Unlock();
-    if (Succeeded(result))
-        object_.Unlocked(Bytes());
-    return result;
-}
-
-CGLIndexBuffer::CGLIndexBuffer(std::shared_ptr<GLContextState> context, std::shared_ptr<CBufferRegistry> registry,
-                               uint32_t length, IndexFormat format)
-    : CMemoryIndexBuffer(std::move(registry), length, format), object_(std::move(context), GL_ELEMENT_ARRAY_BUFFER)
-{
-}
-
-Result CGLIndexBuffer::Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags)
-{
-    const Result result = CMemoryIndexBuffer::Lock(offset, size, out, flags);
-    if (Succeeded(result))
-        object_.Locked(offset, size, GetLength());
-    return result;
-}
-
-Result CGLIndexBuffer::Unlock()
-{
-    const Result result = CMemoryIndexBuffer::Unlock();
-    if (!Succeeded(result))
-        return result;
     const uint32_t size = IndexSize(GetFormat());
     const uint32_t count = GetLength() / size;
     const uint8_t *data = Bytes().Data();
@@ -93,8 +54,6 @@ Result CGLIndexBuffer::Unlock()
     }
     min_ = count ? low : 0;
     max_ = high;
-    object_.Unlocked(Bytes());
-    return result;
 }
 
 } // namespace qim::platform

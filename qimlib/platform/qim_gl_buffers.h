@@ -33,34 +33,59 @@ private:
     CUploadRange range_;
 };
 
-class CGLVertexBuffer : public CMemoryVertexBuffer {
+// A memory vertex or index buffer whose bytes are mirrored in a GL buffer object.
+template <class MemoryBuffer, GLenum Target>
+class CGLMirroredBuffer : public MemoryBuffer {
 public:
-    CGLVertexBuffer(std::shared_ptr<GLContextState> context, std::shared_ptr<CBufferRegistry> registry, uint32_t length,
-                    uint32_t format);
-    Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) override;
-    Result Unlock() override;
+    template <class Format>
+    CGLMirroredBuffer(std::shared_ptr<GLContextState> context, std::shared_ptr<CBufferRegistry> registry,
+                      uint32_t length, Format format)
+        : MemoryBuffer(std::move(registry), length, format), object_(std::move(context), Target)
+    {
+    }
+    Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) override
+    {
+        const Result result = MemoryBuffer::Lock(offset, size, out, flags);
+        if (Succeeded(result))
+            object_.Locked(offset, size, this->GetLength());
+        return result;
+    }
+    Result Unlock() override
+    {
+        const Result result = MemoryBuffer::Unlock();
+        if (Succeeded(result)) {
+            Unlocking();
+            object_.Unlocked(this->Bytes());
+        }
+        return result;
+    }
     uint32_t GetUploadCount() const override { return object_.Uploads(); }
     GLuint Name() const { return object_.Name(); }
+
+protected:
+    // Called after a successful unlock, before the bytes are sent.
+    virtual void Unlocking() {}
 
 private:
     CGLBufferObject object_;
 };
 
-class CGLIndexBuffer : public CMemoryIndexBuffer {
+class CGLVertexBuffer : public CGLMirroredBuffer<CMemoryVertexBuffer, GL_ARRAY_BUFFER> {
 public:
-    CGLIndexBuffer(std::shared_ptr<GLContextState> context, std::shared_ptr<CBufferRegistry> registry, uint32_t length,
-                   IndexFormat format);
-    Result Lock(uint32_t offset, uint32_t size, void *&out, uint32_t flags) override;
-    Result Unlock() override;
-    uint32_t GetUploadCount() const override { return object_.Uploads(); }
-    GLuint Name() const { return object_.Name(); }
+    using CGLMirroredBuffer::CGLMirroredBuffer;
+};
+
+class CGLIndexBuffer : public CGLMirroredBuffer<CMemoryIndexBuffer, GL_ELEMENT_ARRAY_BUFFER> {
+public:
+    using CGLMirroredBuffer::CGLMirroredBuffer;
     // Smallest and largest index the buffer holds (0, 0 when empty), kept at every unlock so
     // draws can check their range without reading the indices.
     uint32_t MinIndex() const { return min_; }
     uint32_t MaxIndex() const { return max_; }
 
 private:
-    CGLBufferObject object_;
+    void Unlocking() override;
+
     uint32_t min_ = 0;
     uint32_t max_ = 0;
 };

@@ -2,19 +2,8 @@
 # The X server goes away under the running demo: the program ends with status 1 and one message
 # about the lost display, without crashing on its way out, its log complete and closed.
 set -u
-# A server of our own (Xvfb picks a free display and writes its number), since this test kills it.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset 3>"$display_file" 2>/dev/null &
-xpid=$!
-for _ in $(seq 1 100); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -1 "$display_file")"
-rm -f "$display_file"
-QIM_UNDER_XVFB=1 . "$(dirname "$0")/demo_lib.bash"
-trap 'stop_demo; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
-[ "$DISPLAY" != ":" ] || { fail "Xvfb did not start"; exit 1; }
+# A server of our own, since this test kills it.
+QIM_OWN_XVFB=1 . "$(dirname "$0")/demo_lib.bash"
 
 run="$work/run"
 cp -r "$data" "$run"

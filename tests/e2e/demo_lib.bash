@@ -2,7 +2,21 @@
 # under its own Xvfb, gives it a scratch directory and helpers to start the demo, read pixels and
 # screenshots, and count failures.
 
-if [ -z "${QIM_UNDER_XVFB:-}" ]; then
+# A script that kills its server, or outlasts the shared helper's time limit, sets QIM_OWN_XVFB=1
+# and gets a server of its own instead (Xvfb picks a free display and writes its number).
+xpid=""
+if [ -n "${QIM_OWN_XVFB:-}" ]; then
+    display_file="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset 3>"$display_file" 2>/dev/null &
+    xpid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$display_file" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -1 "$display_file")"
+    rm -f "$display_file"
+    [ "$DISPLAY" != ":" ] || { echo "FAIL: Xvfb did not start" >&2; kill "$xpid" 2>/dev/null; exit 1; }
+elif [ -z "${QIM_UNDER_XVFB:-}" ]; then
     exec timeout -k 5 110 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' env QIM_UNDER_XVFB=1 bash "$0" "$@"
 fi
 [ -n "${QIM_TRACE:-}" ] && set -x
@@ -21,7 +35,7 @@ stop_demo() {
     wait "$pid" 2>/dev/null
     pid=""
 }
-trap 'stop_demo; rm -rf "$work"' EXIT
+trap 'stop_demo; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2

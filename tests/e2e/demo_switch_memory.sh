@@ -4,18 +4,7 @@
 # gives back what it built. Each switch is awaited through a mark the new scene's start writes.
 set -u
 # A server of our own: fifty switches outlast the shared helpers' time limit.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset 3>"$display_file" 2>/dev/null &
-xpid=$!
-for _ in $(seq 1 100); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -1 "$display_file")"
-rm -f "$display_file"
-QIM_UNDER_XVFB=1 . "$(dirname "$0")/demo_lib.bash"
-trap 'stop_demo; kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
-[ "$DISPLAY" != ":" ] || { fail "Xvfb did not start"; exit 1; }
+QIM_OWN_XVFB=1 . "$(dirname "$0")/demo_lib.bash"
 # Freed memory must be reusable for the figures to mean anything: no quarantine under ASan.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
 

@@ -1,5 +1,6 @@
 // INI files of any bytes, read from disk through CIniFile: typed reads never fail, a typed write
 // reads back, and another key keeps its value. Input: "section\0key\0text" or just the text.
+#include "fuzz_support.h"
 #include "foundation/qim_inifile.h"
 #include "platform/qim_message_sink.h"
 
@@ -11,11 +12,7 @@
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Require;
 
 struct Scratch {
     std::string path;
@@ -60,15 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Scratch scratch;
     if (scratch.path.empty())
         return 0;
-    std::string input(reinterpret_cast<const char *>(data), size);
-    std::string section = "OBSERVER", key = "OBSERVER_POS";
-    const size_t first = input.find('\0');
-    const size_t second = first == std::string::npos ? std::string::npos : input.find('\0', first + 1);
-    if (second != std::string::npos) {
-        section = input.substr(0, first);
-        key = input.substr(first + 1, second - first - 1);
-        input = input.substr(second + 1);
-    }
+    const auto [section, key, input] = fuzz::SplitIniInput(data, size);
     if (!Store(scratch.path, input))
         return 0;
 

@@ -1,5 +1,6 @@
 // Profile files: parsing keeps every byte, look-ups never fail, an edit reads back and leaves
 // the rest of the file alone. Input: "section\0key\0text" or just the text.
+#include "fuzz_support.h"
 #include "platform/qim_profile.h"
 
 #include <cstdint>
@@ -8,11 +9,7 @@
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Require;
 
 // Whether a name, blanks around it ignored, is `wanted` in any case.
 bool Names(const std::string &name, const char *wanted)
@@ -32,15 +29,7 @@ bool Names(const std::string &name, const char *wanted)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::string input(reinterpret_cast<const char *>(data), size);
-    std::string section = "OBSERVER", key = "OBSERVER_POS";
-    const size_t first = input.find('\0');
-    const size_t second = first == std::string::npos ? std::string::npos : input.find('\0', first + 1);
-    if (second != std::string::npos) {
-        section = input.substr(0, first);
-        key = input.substr(first + 1, second - first - 1);
-        input = input.substr(second + 1);
-    }
+    const auto [section, key, input] = fuzz::SplitIniInput(data, size);
 
     qim::platform::ProfileText text(input);
     Require(text.Bytes() == input);

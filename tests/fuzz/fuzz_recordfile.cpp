@@ -1,5 +1,6 @@
 // E3D1 and K3D1 files of any bytes, read from disk: what reads back writes to a file of its own
 // and reads again with the same shape.
+#include "fuzz_support.h"
 #include "world3d/qim_records.h"
 
 #include <cstdint>
@@ -10,11 +11,7 @@
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Require;
 
 struct Scratch {
     std::string in, out;

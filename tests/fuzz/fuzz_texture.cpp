@@ -1,5 +1,6 @@
 // Raw texture files of any bytes: a texture is made only when the file holds all its pixels, and
 // what is made writes back as read (each pixel's alpha one lower).
+#include "fuzz_support.h"
 #include "frame/qim_texture.h"
 #include "fuzz_world.h"
 
@@ -10,13 +11,9 @@
 
 namespace {
 
-uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+using fuzz::Require;
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 } // namespace
 

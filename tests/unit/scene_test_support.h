@@ -8,6 +8,7 @@
 #include "presentation/qim_world.h"
 #include "test_support.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ public:
     // Writes a file under the application's directory ("sounds/a.wav") and forgets cached listings.
     void Write(const std::string &relative, const std::string &bytes) const;
     void WriteScript(const std::string &name, const std::string &text) const { app.WriteScript(name, text); }
+    // sounds/click.wav: half a second of a 440 Hz tone.
+    void WriteClickSound() const;
+    // sprites/btn.spr: one frame of blank layers {width, height, x} and the events STD, GLOW and CLICK.
+    struct Layer {
+        int width, height, x;
+    };
+    bool WriteButtonSprite(std::initializer_list<Layer> layers) const;
 
     ScratchApplication app;
     OfflineSoundDevice sound;

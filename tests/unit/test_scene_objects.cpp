@@ -39,23 +39,11 @@ class SceneObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string tone = Bytes16(Tone(440, 22050, 500));
-        world.Write("sounds/click.wav", MakeWaveFileBytes(MakePcmFormat(1, 22050, 16), tone.data(), tone.size()));
-        std::filesystem::create_directories(world.Dir().Path("sprites"));
+        world.WriteClickSound();
         std::filesystem::create_directories(world.Dir().Path("images"));
         WriteBmp(world.Dir().Path("images/a.bmp"), CImage(4, 4, 0xFFFF0000));
         WriteBmp(world.Dir().Path("images/b.bmp"), CImage(4, 4, 0xFF00FF00));
-        CSprite sprite(world.World());
-        auto *frame = new CSpriteFrame;
-        frame->AddLayer(new CTexture(world.World(), 64, 32), 0, 0);
-        sprite.AddFrame(frame);
-        for (const char *name : {"STD", "GLOW", "CLICK"}) {
-            auto *event = new CSpriteEvent(CString(name), world.World());
-            event->AddFrameIndex(0);
-            event->SetFrame(frame, 0);
-            sprite.AddEvent(event);
-        }
-        ASSERT_TRUE(SaveSpriteFile(sprite, CString(world.Dir().Path("sprites/btn.spr"))));
+        ASSERT_TRUE(world.WriteButtonSprite({{64, 32, 0}}));
         world.WriteScript("menu.scn", kMenu);
         menu.SetImport("menu.scn");
     }

@@ -68,23 +68,8 @@ class SceneSwitchTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        const std::string tone = Bytes16(Tone(440, 22050, 500));
-        world.Write("sounds/click.wav", MakeWaveFileBytes(MakePcmFormat(1, 22050, 16), tone.data(), tone.size()));
-        std::filesystem::create_directories(world.Dir().Path("sprites"));
-        {
-            CSprite sprite(world.World());
-            auto *frame = new CSpriteFrame;
-            frame->AddLayer(new CTexture(world.World(), 64, 32), 0, 0);
-            frame->AddLayer(new CTexture(world.World(), 16, 16), 64, 0);
-            sprite.AddFrame(frame);
-            for (const char *name : {"STD", "GLOW", "CLICK"}) {
-                auto *event = new CSpriteEvent(CString(name), world.World());
-                event->AddFrameIndex(0);
-                event->SetFrame(frame, 0);
-                sprite.AddEvent(event);
-            }
-            ASSERT_TRUE(SaveSpriteFile(sprite, CString(world.Dir().Path("sprites/btn.spr"))));
-        }
+        world.WriteClickSound();
+        ASSERT_TRUE(world.WriteButtonSprite({{64, 32, 0}, {16, 16, 64}}));
         world.WriteScript("one.scn", Page("One", "two"));
         world.WriteScript("two.scn", Page("Two", "one"));
         one.SetImport("one.scn");
