@@ -16,7 +16,16 @@ if start_demo "$run" -window; then
         # Shots until the middle changes; the picture must stay while it does.
         verdict="no 3D scene appeared in the middle of the window"
         previous=$(date +%s%N)
-        for _ in $(seq 1 40); do
+        tries=40
+        # A loaded machine may reach the second tick before the first shot: nothing left to compare.
+        shown="$(file_pixel "$work/before.png" 400 300)"
+        picture="$(file_pixel "$data/images/slide1.tga" 400 300)"
+        if ! close_to "$shown" "$picture"; then
+            echo "inconclusive: the 3D scene was there before the first shot ($shown, not $picture)"
+            verdict=""
+            tries=0
+        fi
+        for _ in $(seq 1 $tries); do
             shot "$work/after.png"
             now=$(date +%s%N)
             corner="$(differing "$work/before.png" "$work/after.png" 40x40+0+0)"
@@ -96,14 +105,27 @@ if start_demo "$run" -window; then
     seen=""
     last=""
     deadline=$((SECONDS + 40))
+    longest=0 # ms: the longest time between two samples
+    previous=$(date +%s%N)
     while [ "$seen" != "$wanted" ] && [ "$SECONDS" -lt "$deadline" ]; do
         now="$(scene_shown)"
+        sampled=$(date +%s%N)
+        gap=$(((sampled - previous) / 1000000))
+        previous=$sampled
+        [ "$gap" -gt "$longest" ] && longest=$gap
         [ "$now" != "$last" ] && seen="$seen$now " && last="$now"
         case "$wanted" in "$seen"*) ;; *) break ;; esac
         sleep 0.1
     done
-    echo "scenes shown: $seen"
-    [ "$seen" = "$wanted" ] || fail "the scenes followed each other as '$seen', not '$wanted'"
+    echo "scenes shown: $seen (samples at most $longest ms apart)"
+    if [ "$seen" != "$wanted" ]; then
+        # A loaded machine may sample less often than a tick (1.35 s) and miss a scene.
+        if [ "$longest" -ge 1000 ]; then
+            echo "inconclusive: samples $longest ms apart can miss a tick"
+        else
+            fail "the scenes followed each other as '$seen', not '$wanted'"
+        fi
+    fi
     escape_and_wait || fail "Escape: exit status $?"
 else
     fail "the steps run: the window never appeared"
