@@ -126,8 +126,10 @@ void CHammerBrush::Chain()
     for (size_t i = 0; i < faces_.size(); ++i) {
         CHammerFace *following = i + 1 < faces_.size() ? faces_[i + 1].get() : nullptr;
         faces_[i]->next = following;
-        // Copies of polygons carry their old links: start each one afresh.
-        faces_[i]->polygon = CPolygon(faces_[i]->polygon);
+        // Assigning a polygon to itself clears the link it may still hold to a face now gone.
+        CPolygon &polygon = faces_[i]->polygon;
+        const CPolygon &same = polygon;
+        polygon = same;
         if (following)
             faces_[i]->polygon.AppendToChain(&following->polygon);
     }
@@ -200,6 +202,17 @@ bool CHammerBrush::IsSolid() const
 
 void CHammerBrush::ClipBy(const CHammerBrush &clipper, bool later)
 {
+    // A face wholly outside the clipper's box is outside the clipper: kept whole rather than cut
+    // along planes that never reach it. A brush none of whose faces reach the box stays as it is.
+    auto reaches = [&clipper](const CHammerFace &face) {
+        return clipper.hasBounds_ && face.polygon.GetVertexCount() >= 3 &&
+               HammerBoxesMeet(PolygonBounds(face.polygon), clipper.bounds_);
+    };
+    size_t first = 0;
+    while (first < faces_.size() && !reaches(*faces_[first]))
+        ++first;
+    if (first == faces_.size())
+        return;
     std::vector<std::unique_ptr<CHammerFace>> kept;
     kept.reserve(faces_.size());
     auto keepPart = [&kept](const CHammerFace &face, const CPolygon &part) {
@@ -207,13 +220,11 @@ void CHammerBrush::ClipBy(const CHammerBrush &clipper, bool later)
         piece->polygon = part;
         kept.push_back(std::move(piece));
     };
-    for (auto &face : faces_) {
-        if (face->polygon.GetVertexCount() < 3)
-            continue;
-        // Wholly outside the clipper's box: outside the clipper, and kept whole rather than cut
-        // along planes that never reach it.
-        if (!clipper.hasBounds_ || !HammerBoxesMeet(PolygonBounds(face->polygon), clipper.bounds_)) {
-            kept.push_back(std::move(face));
+    for (size_t i = 0; i < faces_.size(); ++i) {
+        std::unique_ptr<CHammerFace> &face = faces_[i];
+        if (i < first || !reaches(*face)) {
+            if (face->polygon.GetVertexCount() >= 3)
+                kept.push_back(std::move(face));
             continue;
         }
         // What is left of the face inside every clipper plane seen so far.
@@ -250,7 +261,6 @@ void CHammerBrush::ClipBy(const CHammerBrush &clipper, bool later)
         }
     }
     faces_ = std::move(kept);
-    Chain();
 }
 
 void CHammerBrush::Dump(CLog *log) const

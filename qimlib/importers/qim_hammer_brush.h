@@ -76,6 +76,7 @@ public:
 
     // Keeps the parts of this brush's faces that lie outside `clipper`. A face lying on a face of
     // the clipper and facing the same way stays only when the clipper is not `later` in the file.
+    // The chain is left to Chain.
     void ClipBy(const CHammerBrush &clipper, bool later);
 
     // "Faces = N", then each face's dump in a block.

@@ -168,5 +168,7 @@ std::vector<std::unique_ptr<CHammerBrush>> ClipHammerBrushes(const std::vector<s
         for (int j : meeting[i])
             if (size_t(j) != i && brushes[size_t(j)]->IsSolid())
                 processed[i]->ClipBy(*brushes[size_t(j)], size_t(j) > i);
+    for (const auto &brush : processed)
+        brush->Chain();
     return processed;
 }
