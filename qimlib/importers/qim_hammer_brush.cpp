@@ -50,6 +50,19 @@ bool HammerBoxesMeet(const CBoundingBox &a, const CBoundingBox &b)
            a.min.z <= b.max.z + e && a.max.z >= b.min.z - e;
 }
 
+bool IsNullTexture(const std::string &name)
+{
+    if (name.size() != 4)
+        return false;
+    const char *null = "null";
+    for (size_t i = 0; i < 4; ++i) {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+        if (c != null[i])
+            return false;
+    }
+    return true;
+}
+
 CHammerFace::CHammerFace(const CHammerFace &other)
     : textureName(other.textureName), axisU(other.axisU), axisV(other.axisV), rotation(other.rotation),
       scaleU(other.scaleU), scaleV(other.scaleV), textureWidth(other.textureWidth),

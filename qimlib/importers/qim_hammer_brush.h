@@ -90,5 +90,8 @@ private:
     bool hasBounds_ = false;
 };
 
+// Lower-case "null": a texture of faces that are not drawn.
+bool IsNullTexture(const std::string &name);
+
 // True when the boxes overlap once `b` is grown by the classification tolerance.
 bool HammerBoxesMeet(const CBoundingBox &a, const CBoundingBox &b);

@@ -79,7 +79,9 @@ void CHammerEntity::LoadTextures(CWorldBase *world)
     texturesOwner_ = world ? world->GetTexturesManager() : nullptr;
     std::vector<float> widths, heights;
     for (const std::string &name : textureNames_) {
-        CTexture *texture = texturesOwner_ ? world->LoadTexture(name + ".tga", true) : nullptr;
+        // Faces textured "null" are never drawn: their texture is not looked for.
+        CTexture *texture =
+            texturesOwner_ && !IsNullTexture(name) ? world->LoadTexture(name + ".tga", true) : nullptr;
         textures_.push_back(texture);
         widths.push_back(texture ? float(texture->GetWidth()) : 0.0f);
         heights.push_back(texture ? float(texture->GetHeight()) : 0.0f);

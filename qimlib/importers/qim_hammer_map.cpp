@@ -76,19 +76,6 @@ void CHammerMap::Dump(CLog *log) const
         dump(*entity);
 }
 
-bool IsNullTexture(const std::string &name)
-{
-    if (name.size() != 4)
-        return false;
-    const char *null = "null";
-    for (size_t i = 0; i < 4; ++i) {
-        const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
-        if (c != null[i])
-            return false;
-    }
-    return true;
-}
-
 CHammerMeshCounts CountHammerMesh(const CHammerEntity &entity)
 {
     CHammerMeshCounts counts;

@@ -59,5 +59,3 @@ struct CHammerMeshCounts {
     int triangles = 0;
 };
 CHammerMeshCounts CountHammerMesh(const CHammerEntity &entity);
-// Lower-case "null": faces that are not drawn.
-bool IsNullTexture(const std::string &name);

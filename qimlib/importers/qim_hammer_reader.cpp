@@ -288,6 +288,9 @@ void CHammerReader::Read(const char *data, size_t size)
             } else if (depth == 0) {
                 brush = std::make_unique<CHammerBrush>();
                 broken = false;
+            } else if (depth == 1 && !broken) {
+                LeaveOut(line, "malformed face");
+                broken = true;
             }
             ++depth;
         } else if (!quoted && word == "}") {

@@ -81,6 +81,8 @@ TEST(HammerReader, ReadsWhatEditorsWriteAndLeavesOutMalformedBrushes)
         {"a face with a missing number", WorldOf(cube + bad + cube), 2, 1, {"a"}, "Map line 12: malformed face"},
         {"a face without texture", WorldOf(cube + noTexture + cube), 2, 1, {"a"}, "Map line 12: malformed face"},
         {"a patch where faces belong", WorldOf(cube + patch + cube), 2, 1, {"a"}, "Map line 12: malformed face"},
+        {"a brace inside a brush", WorldOf(cube + "{\n" + CubeFaces("a") + "{\n}\n}\n" + cube), 2, 1, {"a"},
+         "Map line 18: malformed face"},
         {"a file cut short in a face", cut, 1, 1, {"a"}, "Map line 12: malformed face"},
         {"a file cut short after a brush", "{\n\"classname\" \"worldspawn\"\n" + cube, 1, 0, {"a"}, nullptr},
     };
