@@ -163,6 +163,29 @@ TEST(HammerScene, TheWorldLoadsMapsFromTheMapsDirectory)
     EXPECT_NE(capture.messages[0].find("GONE.MAP"), std::string::npos) << capture.messages[0];
 }
 
+// The demo's sample maps load with their generated textures from the images directory.
+TEST(HammerScene, TheSampleMapsFindTheirTextures)
+{
+    const std::string demo = std::string(QIM_TEST_DATA) + "/../../demo/data/";
+    ScratchWorld scratch;
+    MessageCapture capture;
+    for (const char *texture : {"map_floor.tga", "map_wall.tga", "map_pillar.tga", "map_portal.tga"})
+        scratch.Write(std::string("images/") + texture, ReadFile(demo + "images/" + texture));
+    for (const char *name : {"room.map", "doorway.map"}) {
+        scratch.Write(std::string("maps/") + name, ReadFile(demo + "maps/" + name));
+        const std::unique_ptr<CScene> scene = scratch.World()->LoadMap(name);
+        ASSERT_GE(scene->GetShapesCount(), 3) << name;
+        CMeshFrame *frame = FramesOf(scene->GetShape(0))->GetFrame(0);
+        ASSERT_GE(frame->GetSubsetsCount(), 2) << name;
+        for (int s = 0; s < frame->GetSubsetsCount(); ++s) {
+            CTexture *texture = frame->GetSubset(s)->GetMaterial()->GetColorTexture();
+            ASSERT_TRUE(texture) << name;
+            EXPECT_EQ(texture->GetWidth(), 64u) << name << " " << texture->GetName().Str();
+        }
+    }
+    EXPECT_TRUE(capture.messages.empty()) << capture.messages[0];
+}
+
 TEST(HammerScene, TheLoadWritesTheMapDump)
 {
     TempDir dir;
