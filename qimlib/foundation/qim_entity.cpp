@@ -53,6 +53,8 @@ CEntity::CEntity() : name_(InternText(CString())), category_(name_) {}
 
 CEntity::CEntity(const CString &name, const CString &category) : name_(InternText(name)), category_(InternText(category)) {}
 
+void CEntity::SetName(const CString &name) { name_ = InternText(name); }
+
 CEntity::~CEntity()
 {
     // Properties first, then the tree node deletes the children.

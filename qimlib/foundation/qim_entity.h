@@ -71,6 +71,10 @@ public:
     CEntity *GetEntityByName(const CString &name) const;
     bool EntityExists(const CString &category) const { return GetEntity(category, 0) != nullptr; }
 
+protected:
+    // For kinds that learn their name from a property.
+    void SetName(const CString &name);
+
 private:
     // Names and categories repeat throughout a script ("key", "k0"): each distinct text is kept once
     // for the whole process and the entities point at it.

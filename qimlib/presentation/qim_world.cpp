@@ -5,6 +5,7 @@
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_textures_manager.h"
+#include "importers/qim_hammer_build.h"
 #include "importers/qim_lwo.h"
 #include "importers/qim_lwo_build.h"
 #include "importers/qim_md2_build.h"
@@ -273,6 +274,9 @@ std::unique_ptr<CAnimFrames> CWorld::LoadMd2(const char *name, CLog *log)
 {
     return LoadMd2Model(this, std::string(name ? name : ""), log);
 }
+
+std::unique_ptr<CScene> CWorld::LoadMap(const char *name) { return LoadMapScene(this, std::string(name ? name : "")); }
+std::unique_ptr<CScene> CWorld::LoadMap(const std::string &name) { return LoadMapScene(this, name); }
 
 CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, name); }
 

@@ -138,6 +138,9 @@ public:
     std::unique_ptr<CShape> LoadObjShape(const std::string &name, CLog *log);
     // An MD2 model from the objects directory with its named animations, prepared for drawing.
     std::unique_ptr<CAnimFrames> LoadMd2(const char *name, CLog *log);
+    // A 3D scene built from a Hammer map in the maps directory.
+    std::unique_ptr<CScene> LoadMap(const char *name);
+    std::unique_ptr<CScene> LoadMap(const std::string &name);
 
 private:
     void Construct();
