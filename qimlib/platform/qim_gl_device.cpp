@@ -212,6 +212,20 @@ public:
     {
         if (!MakeCurrent(*context_))
             return Result::DeviceLost;
+        // A reset that keeps the frame's size and formats (a window that comes to the front) keeps
+        // its buffers: they are cleared as new ones would be, not made again.
+        if (SameTargets(params)) {
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+            glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+            glDisable(GL_SCISSOR_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDepthMask(GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0));
+            ResetState();
+            ConfigurePacing(params);
+            return Result::Ok;
+        }
         DestroyTargets();
         const Result result = CreateTargets(params);
         if (Succeeded(result)) {
@@ -508,6 +522,8 @@ private:
     Result SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t base, uint32_t stride,
                         const GLVertexLayout &layout, const IndexSource *indices);
     Result CreateTargets(const PresentParams &params);
+    // Whether the targets made for `params` would be the ones there are.
+    bool SameTargets(const PresentParams &params) const;
     void DestroyTargets();
     void ResetState();
     void Apply(RenderState state);
@@ -533,6 +549,8 @@ private:
     bool hasStencil_ = false;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
+    Format targetFormat_ = Format::Unknown;
+    Format depthFormat_ = Format::Unknown;
     bool inScene_ = false;
     uint32_t renderStates_[size_t(RenderState::Count)] = {};
     StageState stages_[kMaxTextureStages];
@@ -632,8 +650,18 @@ Result CGLDevice::CreateTargets(const PresentParams &params)
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0));
     backBuffer_ = std::make_unique<CGLBackBuffer>(width_, height_, format);
+    targetFormat_ = format;
+    depthFormat_ = hasDepth_ ? params.autoDepthStencilFormat : Format::Unknown;
     window_->SetFrameSize(int(width_), int(height_));
     return Result::Ok;
+}
+
+bool CGLDevice::SameTargets(const PresentParams &params) const
+{
+    const Format format = params.backBufferFormat == Format::Unknown ? displayFormat_ : params.backBufferFormat;
+    const Format depth = params.enableAutoDepthStencil ? params.autoDepthStencilFormat : Format::Unknown;
+    return framebuffer_ && backBuffer_ && params.backBufferWidth == width_ && params.backBufferHeight == height_ &&
+           format == targetFormat_ && depth == depthFormat_ && hasDepth_ == bool(params.enableAutoDepthStencil);
 }
 
 void CGLDevice::DestroyTargets()
