@@ -324,3 +324,24 @@ TEST_F(GLDeviceTest, SmallerLevelsReachTheDrawsThatSampleThem)
     EXPECT_EQ(draw(TextureFilter::Point), colours[6]);
     EXPECT_EQ(draw(TextureFilter::None), colours[0]);
 }
+
+TEST_F(GLDeviceTest, ResetWithTheSameFrameClearsItAndKeepsTheBackBuffer)
+{
+    C3DDevice *device = MakeWorld(std::make_unique<C3DDevice>(window.get(), nullptr));
+    ASSERT_TRUE(device->IsCreated());
+    CDisplayDevice *gl = device->GetDevice();
+    CDeviceSurface *before = nullptr, *after = nullptr;
+    ASSERT_EQ(gl->GetRenderTarget(0, before), Result::Ok);
+    ASSERT_TRUE(device->ClearColor(0x20, 0x40, 0x60));
+    ASSERT_TRUE(device->Reset());
+    ASSERT_EQ(gl->GetRenderTarget(0, after), Result::Ok);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after->GetDesc().width, 800u);
+    CImage frame;
+    ASSERT_EQ(gl->ReadBackBuffer(frame), Result::Ok);
+    EXPECT_EQ(frame.At(400, 300), 0xFF000000u);
+    // The frame still draws after the reset.
+    ASSERT_TRUE(device->ClearColor(0x20, 0x40, 0x60));
+    ASSERT_EQ(gl->ReadBackBuffer(frame), Result::Ok);
+    EXPECT_EQ(frame.At(400, 300), 0xFF204060u);
+}
