@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qim::platform {
@@ -32,40 +33,73 @@ constexpr uint32_t kMaxSide = 16384;
 
 bool MakeCurrent(const GLContextState &state) { return MakeGLCurrent(state); }
 
+class CGLTexture;
+
+// The device's live textures by GL name: a stage holds only the name, and a texture deleted while
+// still set must not be reached through it.
+struct GLTextureTable {
+    std::unordered_map<GLuint, CGLTexture *> live;
+};
+
+// Level 0 goes to GL when made; the smaller levels only at the first draw that samples them (a mip
+// filter), so pictures drawn at their size or larger never upload a chain they do not use.
 class CGLTexture : public CMemoryTexture {
 public:
-    CGLTexture(std::shared_ptr<GLContextState> context, uint32_t width, uint32_t height, uint32_t levels,
-               Format format, Pool pool)
-        : CMemoryTexture(width, height, levels, format, pool), context_(std::move(context))
+    CGLTexture(std::shared_ptr<GLContextState> context, std::shared_ptr<GLTextureTable> table, uint32_t width,
+               uint32_t height, uint32_t levels, Format format, Pool pool)
+        : CMemoryTexture(width, height, levels, format, pool), context_(std::move(context)), table_(std::move(table))
     {
         GLFormat gl {};
         if (!GLFormatOf(format, gl) || !MakeCurrent(*context_))
             return;
         glGenTextures(1, &name_);
         ++context_->textureEpoch;
+        table_->live[name_] = this;
         glBindTexture(GL_TEXTURE_2D, name_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        for (uint32_t i = 0; i < GetLevelCount(); ++i) {
-            const CPixelBlock &level = Level(i);
-            glTexImage2D(GL_TEXTURE_2D, GLint(i), gl.internalFormat, GLsizei(level.Width()), GLsizei(level.Height()), 0,
-                         gl.format, gl.type, level.Data());
-        }
+        const CPixelBlock &top = Level(0);
+        glTexImage2D(GL_TEXTURE_2D, 0, gl.internalFormat, GLsizei(top.Width()), GLsizei(top.Height()), 0, gl.format,
+                     gl.type, top.Data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(GetLevelCount() - 1));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
+        mipsUploaded_ = GetLevelCount() <= 1;
     }
     ~CGLTexture() override
     {
+        if (name_)
+            table_->live.erase(name_);
         if (name_ && MakeCurrent(*context_)) {
             glDeleteTextures(1, &name_);
             ++context_->textureEpoch;
         }
     }
     GLuint Name() const { return name_; }
+    bool MipsUploaded() const { return mipsUploaded_; }
+
+    // Gives GL the levels below the first; leaves the texture bound on the active unit.
+    void UploadMipLevels()
+    {
+        GLFormat gl {};
+        if (mipsUploaded_ || !name_ || !GLFormatOf(Level(0).GetFormat(), gl))
+            return;
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (uint32_t i = 1; i < GetLevelCount(); ++i) {
+            const CPixelBlock &level = Level(i);
+            glTexImage2D(GL_TEXTURE_2D, GLint(i), gl.internalFormat, GLsizei(level.Width()), GLsizei(level.Height()), 0,
+                         gl.format, gl.type, level.Data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(GetLevelCount() - 1));
+        mipsUploaded_ = true;
+    }
 
 protected:
     void OnLevelChanged(uint32_t index) override
     {
+        // A smaller level not yet in GL goes with the others when first sampled.
+        if (index > 0 && !mipsUploaded_)
+            return;
         GLFormat gl {};
         const CPixelBlock &level = Level(index);
         if (!name_ || !GLFormatOf(level.GetFormat(), gl) || !MakeCurrent(*context_))
@@ -81,7 +115,33 @@ protected:
 
 private:
     std::shared_ptr<GLContextState> context_;
+    std::shared_ptr<GLTextureTable> table_;
     GLuint name_ = 0;
+    bool mipsUploaded_ = false;
+};
+
+// An offscreen surface that counts its writes: a copy to the back buffer can tell that the pixels
+// are those it looked at before.
+class CGLSurface : public CMemorySurface {
+public:
+    CGLSurface(uint32_t width, uint32_t height, Format format, Pool pool)
+        : CMemorySurface(width, height, format, pool), id_(++nextId_)
+    {
+    }
+    Result UnlockRect() override
+    {
+        const Result result = CMemorySurface::UnlockRect();
+        if (Succeeded(result))
+            ++version_;
+        return result;
+    }
+    uint64_t Id() const { return id_; }
+    uint64_t Version() const { return version_; }
+
+private:
+    static inline uint64_t nextId_ = 0;
+    uint64_t id_;
+    uint64_t version_ = 0;
 };
 
 // The back buffer as a surface: a target for copies, not lockable.
@@ -152,6 +212,20 @@ public:
     {
         if (!MakeCurrent(*context_))
             return Result::DeviceLost;
+        // A reset that keeps the frame's size and formats (a window that comes to the front) keeps
+        // its buffers: they are cleared as new ones would be, not made again.
+        if (SameTargets(params)) {
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+            glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+            glDisable(GL_SCISSOR_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDepthMask(GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0));
+            ResetState();
+            ConfigurePacing(params);
+            return Result::Ok;
+        }
         DestroyTargets();
         const Result result = CreateTargets(params);
         if (Succeeded(result)) {
@@ -389,7 +463,7 @@ public:
             return Result::InvalidCall;
         if (!MakeCurrent(*context_))
             return Result::DeviceLost;
-        auto texture = std::make_unique<CGLTexture>(context_, width, height, levels, format, pool);
+        auto texture = std::make_unique<CGLTexture>(context_, textures_, width, height, levels, format, pool);
         if (texture->Name() == 0)
             return Result::OutOfVideoMemory;
         out = std::move(texture);
@@ -402,7 +476,7 @@ public:
         out.reset();
         if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || BytesPerPixel(format) == 0)
             return Result::InvalidCall;
-        out = std::make_unique<CMemorySurface>(width, height, format, pool);
+        out = std::make_unique<CGLSurface>(width, height, format, pool);
         return Result::Ok;
     }
 
@@ -448,6 +522,8 @@ private:
     Result SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLuint buffer, uintptr_t base, uint32_t stride,
                         const GLVertexLayout &layout, const IndexSource *indices);
     Result CreateTargets(const PresentParams &params);
+    // Whether the targets made for `params` would be the ones there are.
+    bool SameTargets(const PresentParams &params) const;
     void DestroyTargets();
     void ResetState();
     void Apply(RenderState state);
@@ -473,6 +549,8 @@ private:
     bool hasStencil_ = false;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
+    Format targetFormat_ = Format::Unknown;
+    Format depthFormat_ = Format::Unknown;
     bool inScene_ = false;
     uint32_t renderStates_[size_t(RenderState::Count)] = {};
     StageState stages_[kMaxTextureStages];
@@ -482,6 +560,16 @@ private:
     bool lightEnabled_[kMaxLights] = {};
     Material material_;
     std::shared_ptr<CBufferRegistry> buffers_ = std::make_shared<CBufferRegistry>();
+    std::shared_ptr<GLTextureTable> textures_ = std::make_shared<GLTextureTable>();
+    // What the last copy of a surface to the back buffer found: whether its pixels were all opaque
+    // (then they go to GL as they are), else the opaque copy made of them.
+    struct SurfaceCopy {
+        uint64_t id = 0;
+        uint64_t version = 0;
+        Rect area{0, 0, 0, 0};
+        bool opaque = false;
+        std::vector<uint32_t> pixels;
+    } surfaceCopy_;
     CMemoryVertexBuffer *stream_ = nullptr;
     uint32_t streamOffset_ = 0;
     uint32_t streamStride_ = 0;
@@ -562,8 +650,18 @@ Result CGLDevice::CreateTargets(const PresentParams &params)
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | (hasDepth_ ? GL_DEPTH_BUFFER_BIT : 0));
     backBuffer_ = std::make_unique<CGLBackBuffer>(width_, height_, format);
+    targetFormat_ = format;
+    depthFormat_ = hasDepth_ ? params.autoDepthStencilFormat : Format::Unknown;
     window_->SetFrameSize(int(width_), int(height_));
     return Result::Ok;
+}
+
+bool CGLDevice::SameTargets(const PresentParams &params) const
+{
+    const Format format = params.backBufferFormat == Format::Unknown ? displayFormat_ : params.backBufferFormat;
+    const Format depth = params.enableAutoDepthStencil ? params.autoDepthStencilFormat : Format::Unknown;
+    return framebuffer_ && backBuffer_ && params.backBufferWidth == width_ && params.backBufferHeight == height_ &&
+           format == targetFormat_ && depth == depthFormat_ && hasDepth_ == bool(params.enableAutoDepthStencil);
 }
 
 void CGLDevice::DestroyTargets()
@@ -737,10 +835,13 @@ void CGLDevice::ApplyStages()
             continue;
         }
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture);
         const uint32_t minFilter = s.sampler[size_t(SamplerState::MinFilter)];
         const uint32_t magFilter = s.sampler[size_t(SamplerState::MagFilter)];
         const uint32_t mipFilter = s.sampler[size_t(SamplerState::MipFilter)];
+        if (mipFilter != uint32_t(TextureFilter::None))
+            if (auto found = textures_->live.find(texture); found != textures_->live.end())
+                found->second->UploadMipLevels();
+        glBindTexture(GL_TEXTURE_2D, texture);
         const bool linearMin = minFilter >= uint32_t(TextureFilter::Linear);
         GLint min = linearMin ? GL_LINEAR : GL_NEAREST;
         if (mipFilter == uint32_t(TextureFilter::Point))
@@ -1209,19 +1310,52 @@ Result CGLDevice::UpdateSurface(CDeviceSurface *source, const Rect *sourceRect, 
     if (!MakeCurrent(*context_))
         return Result::DeviceLost;
     const uint32_t w = uint32_t(area.right - area.left), h = uint32_t(area.bottom - area.top);
-    std::vector<uint32_t> pixels(size_t(w) * h);
     const CPixelBlock &block = from->Pixels();
     const uint32_t bpp = BytesPerPixel(fromDesc.format);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            pixels[size_t(y) * w + x] =
-                LoadPixel(block.Data() + size_t(area.top + int32_t(y)) * size_t(block.Pitch()) +
-                              size_t(area.left + int32_t(x)) * bpp,
-                          fromDesc.format) |
-                0xFF000000u;
+    const uint8_t *first = block.Data() + size_t(area.top) * size_t(block.Pitch()) + size_t(area.left) * bpp;
+    // A background is copied every frame but changes seldom: its pixels are looked at again only
+    // after a write, and opaque 32-bit ones go to GL without a copy.
+    auto *counted = dynamic_cast<CGLSurface *>(from);
+    SurfaceCopy &copy = surfaceCopy_;
+    const bool seen = counted && copy.id == counted->Id() && copy.version == counted->Version() &&
+                      copy.area.left == area.left && copy.area.top == area.top && copy.area.right == area.right &&
+                      copy.area.bottom == area.bottom;
+    if (!seen) {
+        copy.id = counted ? counted->Id() : 0;
+        copy.version = counted ? counted->Version() : 0;
+        copy.area = area;
+        copy.pixels.clear();
+        copy.opaque = false;
+        if (fromDesc.format == Format::A8R8G8B8 || fromDesc.format == Format::X8R8G8B8) {
+            copy.opaque = true;
+            for (uint32_t y = 0; y < h && copy.opaque; ++y) {
+                const uint8_t *row = first + size_t(y) * size_t(block.Pitch());
+                for (uint32_t x = 0; x < w; ++x)
+                    if (row[size_t(x) * 4 + 3] != 0xFF) {
+                        copy.opaque = false;
+                        break;
+                    }
+            }
+        }
+    }
+    const void *upload = first;
+    if (!copy.opaque) {
+        if (copy.pixels.empty() || !counted) {
+            copy.pixels.resize(size_t(w) * h);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x)
+                    copy.pixels[size_t(y) * w + x] =
+                        LoadPixel(first + size_t(y) * size_t(block.Pitch()) + size_t(x) * bpp, fromDesc.format) |
+                        0xFF000000u;
+        }
+        upload = copy.pixels.data();
+    }
     glBindTexture(GL_TEXTURE_2D, colorTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, at.x, at.y, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    if (copy.opaque)
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(block.Pitch() / 4));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, at.x, at.y, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, upload);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     stagesDirty_ = true; // the binding of the active unit changed
     return Result::Ok;

@@ -2,7 +2,6 @@
 
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
-#include "importers/qim_lws_build.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
@@ -12,6 +11,7 @@
 #include "objects2d/qim_sprite.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_commands.h"
+#include "presentation/qim_deferred_scene.h"
 #include "presentation/qim_world.h"
 #include "world3d/qim_scene.h"
 
@@ -133,14 +133,15 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
 
 CScene *CAppScene::BuildScene3D(const CEntity &entry)
 {
+    // Built at first use: the first frame of a page shows none of its 3D scenes yet.
     if (!entry.PropertyExists("import"))
-        return new CScene(GetWorld(), &methods_, entry, GetWorld());
+        return NewDeferredScene3D(GetWorld(), &methods_, entry, GetWorld());
     // Only LightWave scenes can be imported; another type gives no scene.
     CString type = entry.PropertyExists("import_type") ? entry.GetPropertyValueAsString("import_type") : CString();
     type.MakeUpper();
     if (!(type == "LWS") || !GetWorld())
         return nullptr;
-    CScene *scene = LoadLWS(GetWorld(), entry.GetPropertyValueAsString("import"), nullptr).release();
+    CScene *scene = NewDeferredLwsScene(GetWorld(), entry.GetPropertyValueAsString("import"));
     if (entry.PropertyExists("mth_start"))
         scene->SetStartMethod(GetMethods().FindByName(entry.GetPropertyValueAsString("mth_start")));
     if (entry.PropertyExists("mth_finish"))

@@ -11,6 +11,8 @@
 #include "world3d/qim_object3d.h"
 #include "world3d/qim_shape_reader.h"
 
+#include <type_traits>
+
 using qim::platform::RenderState;
 
 namespace {
@@ -41,6 +43,14 @@ CScene::CScene(CWorldBase *world, const CMethodsManager *methods, const CEntity 
     : CWorldElement(world)
 {
     SetName(entity.Name());
+    BuildObjects(entity, meshes);
+    SetStartMethod(MethodNamed(methods, entity, "mth_start"));
+    SetFinishMethod(MethodNamed(methods, entity, "mth_finish"));
+}
+
+void CScene::BuildObjects(const CEntity &entity, CMeshLoader *meshes)
+{
+    CWorldBase *world = GetWorld();
     for (int i = 0; i < entity.GetChildrenCount(); ++i) {
         const CEntity *child = entity.GetChildEntity(i);
         if (!child)
@@ -66,8 +76,43 @@ CScene::CScene(CWorldBase *world, const CMethodsManager *methods, const CEntity 
         }
         // Particle systems join with the reader of their files.
     }
-    SetStartMethod(MethodNamed(methods, entity, "mth_start"));
-    SetFinishMethod(MethodNamed(methods, entity, "mth_finish"));
+}
+
+void CScene::EnsureContent() const
+{
+    if (!deferred_)
+        return;
+    // Taken out first: the build adds objects through the same calls that ask for the content.
+    std::function<void(CScene &)> build = std::move(deferred_);
+    deferred_ = nullptr;
+    // Scenes are made on the heap and never const themselves; only the view asking may be.
+    build(const_cast<CScene &>(*this));
+}
+
+void CScene::TakeContent(CScene &from)
+{
+    EnsureContent();
+    from.EnsureContent();
+    static_cast<CPlayable &>(*this) = static_cast<const CPlayable &>(from);
+    ambient_ = from.ambient_;
+    for (CObject3D *object : from.objects_)
+        Adopt(object);
+    from.objects_ = CArrayPtr<CObject3D>();
+    auto append = [](auto &to, auto &list) {
+        for (auto *item : list)
+            to.Add(item);
+        list = std::remove_reference_t<decltype(list)>();
+    };
+    append(cameras_, from.cameras_);
+    append(ikRoots_, from.ikRoots_);
+    append(lights_, from.lights_);
+    lightEnabled_.insert(lightEnabled_.end(), from.lightEnabled_.begin(), from.lightEnabled_.end());
+    from.lightEnabled_.clear();
+    append(particles_, from.particles_);
+    append(shapes_, from.shapes_);
+    append(nulls_, from.nulls_);
+    append(bodies_, from.bodies_);
+    append(collisionMeshes_, from.collisionMeshes_);
 }
 
 CScene::~CScene()
@@ -86,6 +131,7 @@ void CScene::Adopt(CObject3D *object)
 
 void CScene::AddCamera(CCamera *camera)
 {
+    EnsureContent();
     QIM_ASSERT(camera != nullptr);
     if (!camera)
         return;
@@ -95,6 +141,7 @@ void CScene::AddCamera(CCamera *camera)
 
 void CScene::AddIKRoot(CObject3D *root)
 {
+    EnsureContent();
     QIM_ASSERT(root != nullptr);
     if (!root)
         return;
@@ -104,6 +151,7 @@ void CScene::AddIKRoot(CObject3D *root)
 
 void CScene::AddLight(CLight *light)
 {
+    EnsureContent();
     QIM_ASSERT(light != nullptr);
     if (!light)
         return;
@@ -114,6 +162,7 @@ void CScene::AddLight(CLight *light)
 
 void CScene::AddNull(CObject3D *object)
 {
+    EnsureContent();
     QIM_ASSERT(object != nullptr);
     if (!object)
         return;
@@ -123,6 +172,7 @@ void CScene::AddNull(CObject3D *object)
 
 void CScene::AddParticlesSystem(CObject3D *system)
 {
+    EnsureContent();
     QIM_ASSERT(system != nullptr);
     if (!system)
         return;
@@ -132,6 +182,7 @@ void CScene::AddParticlesSystem(CObject3D *system)
 
 void CScene::AddShape(CObject3D *shape)
 {
+    EnsureContent();
     QIM_ASSERT(shape != nullptr);
     if (!shape)
         return;
@@ -141,6 +192,7 @@ void CScene::AddShape(CObject3D *shape)
 
 void CScene::AddBody(CObject3D *body)
 {
+    EnsureContent();
     QIM_ASSERT(body != nullptr);
     if (!body)
         return;
@@ -150,6 +202,7 @@ void CScene::AddBody(CObject3D *body)
 
 void CScene::AddCollisionMesh(CObject3D *mesh)
 {
+    EnsureContent();
     QIM_ASSERT(mesh != nullptr);
     if (!mesh || collisionMeshes_.Contains(mesh))
         return;
@@ -157,22 +210,24 @@ void CScene::AddCollisionMesh(CObject3D *mesh)
     collisionMeshes_.Add(mesh);
 }
 
-CObject3D *CScene::GetObject(int index) const { return ItemAt(objects_, index); }
-CCamera *CScene::GetCamera(int index) const { return ItemAt(cameras_, index); }
-CObject3D *CScene::GetIKRoot(int index) const { return ItemAt(ikRoots_, index); }
-CLight *CScene::GetLight(int index) const { return ItemAt(lights_, index); }
-CObject3D *CScene::GetNull(int index) const { return ItemAt(nulls_, index); }
-CObject3D *CScene::GetParticlesSystem(int index) const { return ItemAt(particles_, index); }
-CObject3D *CScene::GetShape(int index) const { return ItemAt(shapes_, index); }
+CObject3D *CScene::GetObject(int index) const { return ItemAt(Built().objects_, index); }
+CCamera *CScene::GetCamera(int index) const { return ItemAt(Built().cameras_, index); }
+CObject3D *CScene::GetIKRoot(int index) const { return ItemAt(Built().ikRoots_, index); }
+CLight *CScene::GetLight(int index) const { return ItemAt(Built().lights_, index); }
+CObject3D *CScene::GetNull(int index) const { return ItemAt(Built().nulls_, index); }
+CObject3D *CScene::GetParticlesSystem(int index) const { return ItemAt(Built().particles_, index); }
+CObject3D *CScene::GetShape(int index) const { return ItemAt(Built().shapes_, index); }
 
 bool CScene::IsLightEnabled(int index) const
 {
+    EnsureContent();
     QIM_ASSERT(index >= 0 && index < GetLightsCount());
     return index >= 0 && index < GetLightsCount() && lightEnabled_[size_t(index)];
 }
 
 void CScene::EnableLight(int index)
 {
+    EnsureContent();
     QIM_ASSERT(index >= 0 && index < GetLightsCount());
     if (index >= 0 && index < GetLightsCount())
         lightEnabled_[size_t(index)] = true;
@@ -180,6 +235,7 @@ void CScene::EnableLight(int index)
 
 void CScene::DisableLight(int index)
 {
+    EnsureContent();
     QIM_ASSERT(index >= 0 && index < GetLightsCount());
     if (index >= 0 && index < GetLightsCount())
         lightEnabled_[size_t(index)] = false;
@@ -187,6 +243,7 @@ void CScene::DisableLight(int index)
 
 CObject3D *CScene::FindShape(const CString &name) const
 {
+    EnsureContent();
     for (CObject3D *shape : shapes_)
         if (shape->GetName() == name.Str())
             return shape;
@@ -195,6 +252,7 @@ CObject3D *CScene::FindShape(const CString &name) const
 
 std::unique_ptr<CObject3D> CScene::RemoveShape(CObject3D *shape)
 {
+    EnsureContent();
     QIM_ASSERT(shape != nullptr);
     if (!shape || !shapes_.Contains(shape))
         return nullptr;
@@ -207,6 +265,7 @@ std::unique_ptr<CObject3D> CScene::RemoveShape(CObject3D *shape)
 
 void CScene::SetAmbientColour(float red, float green, float blue)
 {
+    EnsureContent();
     ambient_.red = red;
     ambient_.green = green;
     ambient_.blue = blue;
@@ -214,6 +273,7 @@ void CScene::SetAmbientColour(float red, float green, float blue)
 
 void CScene::Activate()
 {
+    EnsureContent();
     runningOneShots_ = 0;
     for (int i = 0; i < objects_.GetCount(); ++i) {
         CObject3D *object = objects_.GetAt(i);
@@ -237,6 +297,7 @@ void CScene::OneShotEnded()
 
 void CScene::Update()
 {
+    EnsureContent();
     for (int i = 0; i < ikRoots_.GetCount(); ++i)
         ikRoots_.GetAt(i)->Update();
     for (int i = 0; i < nulls_.GetCount(); ++i)
@@ -267,6 +328,7 @@ void CScene::UpdateBodies()
 
 void CScene::Render()
 {
+    EnsureContent();
     C3DDevice *device = GetDevice();
     uint32_t lightIndex = 0;
     for (int i = 0; i < lights_.GetCount(); ++i) {
@@ -295,6 +357,7 @@ void CScene::Render()
 
 void CScene::Dump(CLog *log)
 {
+    EnsureContent();
     QIM_ASSERT(log != nullptr);
     if (!log)
         return;

@@ -10,6 +10,7 @@
 #include "world3d/qim_playback.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,18 @@ public:
     // `meshes`), and the `methods` named by "mth_start" and "mth_finish". Either may be null.
     CScene(CWorldBase *world, const CMethodsManager *methods, const CEntity &entity, CMeshLoader *meshes);
     ~CScene() override;
+    // The objects of a "scene3d" entity (what the entity constructor builds besides name and hooks).
+    void BuildObjects(const CEntity &entity, CMeshLoader *meshes);
+
+    // Content built on first use: `build` fills the scene the first time anything reads, changes,
+    // updates, draws or activates it. A scene that is never shown never loads its files.
+    void SetDeferredContent(std::function<void(CScene &)> build) { deferred_ = std::move(build); }
+    bool HasDeferredContent() const { return static_cast<bool>(deferred_); }
+    // Runs the deferred build, when there is one.
+    void EnsureContent() const;
+    // Moves the objects, lights, ambient colour and timeline of `from` (built elsewhere, e.g. by an
+    // importer) into this scene, which takes them over as if they had been added here.
+    void TakeContent(CScene &from);
     CScene(const CScene &) = delete;
     CScene &operator=(const CScene &) = delete;
 
@@ -53,29 +66,29 @@ public:
     // Its polygon lists are built here.
     void AddCollisionMesh(CObject3D *mesh);
 
-    int GetObjectsCount() const { return objects_.GetCount(); }
+    int GetObjectsCount() const { return Built().objects_.GetCount(); }
     CObject3D *GetObject(int index) const;
-    int GetCamerasCount() const { return cameras_.GetCount(); }
+    int GetCamerasCount() const { return Built().cameras_.GetCount(); }
     CCamera *GetCamera(int index) const;
-    int GetIKRootsCount() const { return ikRoots_.GetCount(); }
+    int GetIKRootsCount() const { return Built().ikRoots_.GetCount(); }
     CObject3D *GetIKRoot(int index) const;
-    int GetLightsCount() const { return lights_.GetCount(); }
+    int GetLightsCount() const { return Built().lights_.GetCount(); }
     CLight *GetLight(int index) const;
     bool IsLightEnabled(int index) const;
     void EnableLight(int index);
     void DisableLight(int index);
-    int GetNullsCount() const { return nulls_.GetCount(); }
+    int GetNullsCount() const { return Built().nulls_.GetCount(); }
     CObject3D *GetNull(int index) const;
-    int GetParticlesSystemsCount() const { return particles_.GetCount(); }
+    int GetParticlesSystemsCount() const { return Built().particles_.GetCount(); }
     CObject3D *GetParticlesSystem(int index) const;
-    int GetShapesCount() const { return shapes_.GetCount(); }
+    int GetShapesCount() const { return Built().shapes_.GetCount(); }
     CObject3D *GetShape(int index) const;
     // The first shape whose (stored, upper-case) name equals `name` exactly.
     CObject3D *FindShape(const CString &name) const;
     // Takes the shape out of the scene and hands it back to the caller.
     std::unique_ptr<CObject3D> RemoveShape(CObject3D *shape);
-    int GetBodiesCount() const { return bodies_.GetCount(); }
-    int GetCollisionMeshesCount() const { return collisionMeshes_.GetCount(); }
+    int GetBodiesCount() const { return Built().bodies_.GetCount(); }
+    int GetCollisionMeshesCount() const { return Built().collisionMeshes_.GetCount(); }
 
     // Plays every object's first motion once, restarts the timeline, becomes the world's 3D scene
     // and runs the start method.
@@ -97,11 +110,16 @@ public:
     struct Colour {
         float red = 0, green = 0, blue = 0, alpha = 0;
     };
-    Colour GetAmbientColour() const { return ambient_; }
+    Colour GetAmbientColour() const { return Built().ambient_; }
     // Alpha stays as it was.
     void SetAmbientColour(float red, float green, float blue);
 
 private:
+    const CScene &Built() const
+    {
+        EnsureContent();
+        return *this;
+    }
     void Adopt(CObject3D *object);
     void UpdateBodies();
 
@@ -119,4 +137,5 @@ private:
     int32_t runningOneShots_ = 0;
     CMethodHook start_;
     CMethodHook finish_;
+    mutable std::function<void(CScene &)> deferred_;
 };

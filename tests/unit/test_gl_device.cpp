@@ -221,3 +221,127 @@ TEST_F(GLDeviceTest, AdaptersOfferClassicModesInEveryFormatAndTheReportIsFilled)
     EXPECT_GE(card->GetHalCaps().maxSimultaneousTextures, 2u);
     EXPECT_TRUE(card->CheckDepthFormat(Format::D24S8, Format::X8R8G8B8));
 }
+
+TEST_F(GLDeviceTest, BackgroundCopiesShowEveryWriteToTheSurface)
+{
+    C3DDevice *device = MakeWorld(std::make_unique<C3DDevice>(window.get(), nullptr));
+    ASSERT_TRUE(device->IsCreated());
+    CDisplayDevice *gl = device->GetDevice();
+    CDeviceSurface *backBuffer = nullptr;
+    ASSERT_EQ(gl->GetRenderTarget(0, backBuffer), Result::Ok);
+    const Format format = backBuffer->GetDesc().format;
+    ASSERT_EQ(BytesPerPixel(format), 4u);
+    std::unique_ptr<CDeviceSurface> surface;
+    ASSERT_EQ(gl->CreateOffscreenPlainSurface(8, 4, format, Pool::SystemMem, surface), Result::Ok);
+    auto fill = [&](uint32_t argb, uint32_t corner) {
+        LockedRect locked;
+        ASSERT_EQ(surface->LockRect(locked, nullptr, 0), Result::Ok);
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 8; ++x) {
+                const uint32_t value = x == 7 && y == 3 ? corner : argb;
+                std::memcpy(static_cast<uint8_t *>(locked.bits) + y * uint32_t(locked.pitch) + x * 4, &value, 4);
+            }
+        ASSERT_EQ(surface->UnlockRect(), Result::Ok);
+    };
+    auto copyAndRead = [&](const Rect *area, const Point &at) {
+        CImage frame;
+        device->ClearColor(0, 0, 0);
+        EXPECT_EQ(gl->UpdateSurface(surface.get(), area, backBuffer, &at), Result::Ok);
+        EXPECT_EQ(gl->ReadBackBuffer(frame), Result::Ok);
+        return frame;
+    };
+    // Opaque pixels, then pixels whose alpha is not opaque (a frame's colour is what shows), each
+    // copied twice with no write between (the second copy must not show stale or missing pixels),
+    // then a part of the surface elsewhere.
+    const struct {
+        uint32_t argb, corner;
+    } fills[] = {{0xFF102030, 0xFFA0B0C0}, {0x00405060, 0x80708090}};
+    for (const auto &f : fills) {
+        fill(f.argb, f.corner);
+        for (int pass = 0; pass < 2; ++pass) {
+            const CImage frame = copyAndRead(nullptr, Point{10, 20});
+            EXPECT_EQ(frame.At(10, 20), f.argb | 0xFF000000u) << std::hex << f.argb << " pass " << pass;
+            EXPECT_EQ(frame.At(17, 23), f.corner | 0xFF000000u) << std::hex << f.corner << " pass " << pass;
+            EXPECT_EQ(frame.At(18, 23), 0xFF000000u);
+        }
+    }
+    const Rect corner{6, 2, 8, 4};
+    const CImage frame = copyAndRead(&corner, Point{0, 0});
+    EXPECT_EQ(frame.At(1, 1), 0xFF708090u);
+    EXPECT_EQ(frame.At(0, 0), 0xFF405060u);
+    EXPECT_EQ(frame.At(2, 0), 0xFF000000u);
+}
+
+TEST_F(GLDeviceTest, SmallerLevelsReachTheDrawsThatSampleThem)
+{
+    C3DDevice *device = MakeWorld(std::make_unique<C3DDevice>(window.get(), nullptr));
+    ASSERT_TRUE(device->IsCreated());
+    // 64 x 64 with a colour of its own in each level; drawn 16 x 16, a mip filter reads level 2.
+    CTexture texture(world.get(), 64, 64);
+    CDeviceTexture *levels = texture.GetD3DTexture();
+    ASSERT_NE(levels, nullptr);
+    ASSERT_EQ(levels->GetLevelCount(), 7u);
+    const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFFFF};
+    for (uint32_t level = 0; level < 7; ++level) {
+        SurfaceDesc desc;
+        LockedRect locked;
+        ASSERT_EQ(levels->GetLevelDesc(level, desc), Result::Ok);
+        ASSERT_EQ(levels->LockRect(level, locked, nullptr, 0), Result::Ok);
+        for (uint32_t y = 0; y < desc.height; ++y)
+            for (uint32_t x = 0; x < desc.width; ++x)
+                std::memcpy(static_cast<uint8_t *>(locked.bits) + y * uint32_t(locked.pitch) + x * 4, &colours[level], 4);
+        ASSERT_EQ(levels->UnlockRect(level), Result::Ok);
+    }
+    CDisplayDevice *gl = device->GetDevice();
+    auto draw = [&](TextureFilter mip) {
+        const ScreenVertex quad[4] = {{10, 10, 0, 1, 0xFFFFFFFF, 0, 0},
+                                      {26, 10, 0, 1, 0xFFFFFFFF, 1, 0},
+                                      {26, 26, 0, 1, 0xFFFFFFFF, 1, 1},
+                                      {10, 26, 0, 1, 0xFFFFFFFF, 0, 1}};
+        device->ClearColor(0, 0, 0);
+        device->BeginScene();
+        gl->SetSamplerState(0, SamplerState::MinFilter, uint32_t(TextureFilter::Point));
+        gl->SetSamplerState(0, SamplerState::MagFilter, uint32_t(TextureFilter::Point));
+        gl->SetSamplerState(0, SamplerState::MipFilter, uint32_t(mip));
+        gl->SetRenderState(RenderState::AlphaTestEnable, 0);
+        gl->SetTexture(0, levels);
+        gl->SetFVF(fvf::kXyzRhw | fvf::kDiffuse | fvf::kTex1);
+        EXPECT_EQ(gl->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, quad, sizeof(ScreenVertex)), Result::Ok);
+        device->EndScene();
+        CImage frame;
+        EXPECT_EQ(gl->ReadBackBuffer(frame), Result::Ok);
+        return frame.At(17, 17);
+    };
+    EXPECT_EQ(draw(TextureFilter::None), colours[0]);
+    EXPECT_EQ(draw(TextureFilter::Point), colours[2]);
+    // A level written after the chain reached GL is seen as well.
+    LockedRect locked;
+    ASSERT_EQ(levels->LockRect(2, locked, nullptr, 0), Result::Ok);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            std::memcpy(static_cast<uint8_t *>(locked.bits) + y * uint32_t(locked.pitch) + x * 4, &colours[6], 4);
+    ASSERT_EQ(levels->UnlockRect(2), Result::Ok);
+    EXPECT_EQ(draw(TextureFilter::Point), colours[6]);
+    EXPECT_EQ(draw(TextureFilter::None), colours[0]);
+}
+
+TEST_F(GLDeviceTest, ResetWithTheSameFrameClearsItAndKeepsTheBackBuffer)
+{
+    C3DDevice *device = MakeWorld(std::make_unique<C3DDevice>(window.get(), nullptr));
+    ASSERT_TRUE(device->IsCreated());
+    CDisplayDevice *gl = device->GetDevice();
+    CDeviceSurface *before = nullptr, *after = nullptr;
+    ASSERT_EQ(gl->GetRenderTarget(0, before), Result::Ok);
+    ASSERT_TRUE(device->ClearColor(0x20, 0x40, 0x60));
+    ASSERT_TRUE(device->Reset());
+    ASSERT_EQ(gl->GetRenderTarget(0, after), Result::Ok);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after->GetDesc().width, 800u);
+    CImage frame;
+    ASSERT_EQ(gl->ReadBackBuffer(frame), Result::Ok);
+    EXPECT_EQ(frame.At(400, 300), 0xFF000000u);
+    // The frame still draws after the reset.
+    ASSERT_TRUE(device->ClearColor(0x20, 0x40, 0x60));
+    ASSERT_EQ(gl->ReadBackBuffer(frame), Result::Ok);
+    EXPECT_EQ(frame.At(400, 300), 0xFF204060u);
+}

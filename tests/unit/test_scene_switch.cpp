@@ -23,11 +23,13 @@ using namespace qim::platform;
 namespace {
 
 // Each page: a method that goes to the other one, two sounds (one taken by the button), a sprite,
-// an image of it, a button over it and a scripted 3D scene with a box.
+// an image of it, a button over it and a scripted 3D scene with a box, shown from the start (a 3D
+// scene builds its content when first shown).
 std::string Page(const char *name, const char *next)
 {
     return std::string("scene ") + name + "\n{\n" + " method go\n {\n  code c\n  {\n   APP.GOTOSCENE(" + next +
            ")\n  }\n }\n"
+           " method mth_init\n {\n  code c\n  {\n   Room.PLAY()\n  }\n }\n"
            " sound Click\n {\n  filename = click.wav\n }\n"
            " sound Unused\n {\n  filename = click.wav\n }\n"
            " sprite Btn\n {\n  filename = btn.spr\n  pos = 100,200\n }\n"
