@@ -232,10 +232,41 @@ void Translate(const SDL_Event &event)
 void SetOpenGLWindows(bool enabled) { g_openGLWindows = enabled; }
 bool OpenGLWindows() { return g_openGLWindows; }
 
+namespace {
+
+// The desktop's size is asked just before a window opens: the video system started for it stays
+// up for that window instead of being stopped and started again (tens of ms on X11).
+class CVideoHold {
+public:
+    CVideoHold() = default;
+    CVideoHold(const CVideoHold &) = delete;
+    CVideoHold &operator=(const CVideoHold &) = delete;
+    ~CVideoHold() { Release(); }
+    bool Take()
+    {
+        if (!held_)
+            held_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        return held_;
+    }
+    void Release()
+    {
+        if (held_)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        held_ = false;
+    }
+
+private:
+    bool held_ = false;
+};
+
+CVideoHold g_videoHold;
+
+} // namespace
+
 bool GetDesktopSize(int &width, int &height)
 {
     width = height = 0;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!g_videoHold.Take())
         return false;
     SDL_DisplayMode mode {};
     const bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0;
@@ -243,7 +274,6 @@ bool GetDesktopSize(int &width, int &height)
         width = mode.w;
         height = mode.h;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
 
@@ -251,7 +281,9 @@ std::unique_ptr<CNativeWindow> CNativeWindow::Create(const WindowDesc &desc, Win
 {
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+    g_videoHold.Release();
+    if (!started) {
         DebugLine("SDL video");
         return nullptr;
     }
