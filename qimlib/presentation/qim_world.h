@@ -15,6 +15,7 @@
 
 class C3DDevice;
 class CAnimFrames;
+class CBspLevel;
 class CLog;
 class CMeshFrame;
 class CShape;
@@ -138,6 +139,10 @@ public:
     std::unique_ptr<CShape> LoadObjShape(const std::string &name, CLog *log);
     // An MD2 model from the objects directory with its named animations, prepared for drawing.
     std::unique_ptr<CAnimFrames> LoadMd2(const char *name, CLog *log);
+    // A Quake 3 level from the maps directory (the whole name resolved), its eye the observer;
+    // never null (empty when the file is missing or damaged).
+    std::unique_ptr<CBspLevel> LoadBspLevel(const char *name);
+    std::unique_ptr<CBspLevel> LoadBspLevel(const std::string &name);
 
 private:
     void Construct();
