@@ -129,8 +129,8 @@ void CLevelBuilder::BuildFace(int index, const CQ3BspFace &face, CBspLevelBatche
     CTexture *color = ColorTexture(face.texture);
     auto frame = std::make_unique<CMeshFrame>(world_);
     auto subset = std::make_unique<CSubset>(world_);
-    if (face.type == Q3_FACE_POLYGON) {
-        // The polygon's own vertices as a fan.
+    if (face.type == Q3_FACE_POLYGON && face.meshVertexCount <= 0) {
+        // Without mesh vertices, the polygon's own vertices as a fan.
         auto vertices = std::make_unique<CVBufferStd>(world_, VERTEX_COLOR_TEX2, face.vertexCount);
         if (vertices->Lock()) {
             for (int32_t i = 0; i < face.vertexCount; ++i) {
@@ -147,6 +147,7 @@ void CLevelBuilder::BuildFace(int index, const CQ3BspFace &face, CBspLevelBatche
         subset->SetDrawMode(DRAW_SOLID);
         subset->SetCull(CULL_CW);
     } else {
+        // Compilers store a polygon's vertices in no drawing order: its mesh vertices say how they join.
         auto vertices = std::make_unique<CVBufferStd>(world_, VERTEX_COLOR_TEX2, int32_t(mesh.vertices.size()));
         if (vertices->Lock()) {
             for (size_t i = 0; i < mesh.vertices.size(); ++i) {

@@ -16,7 +16,8 @@ struct CBspLevelOptions {
 };
 
 // Light maps become 128 x 128 textures "GENERATED FROM MEMORY"; polygon faces become frame sets
-// of one triangle fan, meshes and patches frame sets of indexed triangles, each textured with its
+// of one triangle fan (indexed triangles when they have mesh vertices, as compilers leave them
+// in no drawing order), meshes and patches frame sets of indexed triangles, each textured with its
 // texture from the images directory (none for "NOSHADER") and its light map in the second stage.
 // Textures whose files are missing are left off and counted in one message naming `name`.
 // Without a device nothing is made that only drawing needs (textures, device buffers).

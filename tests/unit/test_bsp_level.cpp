@@ -258,6 +258,15 @@ TEST(BspLevel, FacesKeepFileOrderAndEveryTypeHasItsFrameSet)
     ASSERT_TRUE(mesh && mesh->GetIndexBuffer());
     EXPECT_EQ(mesh->GetPrimitiveType(), PRIMITIVE_TRIANGLE_LIST);
     EXPECT_EQ(mesh->GetIndexBuffer()->GetIndexCount(), 6);
+    // A polygon with mesh vertices joins its vertices as they say; one without is a fan.
+    CSubset *polygon = FaceSubset(*level, rooms.roomFaces[0][0]);
+    ASSERT_TRUE(polygon && polygon->GetIndexBuffer());
+    EXPECT_EQ(polygon->GetIndexBuffer()->GetIndexCount(), 6);
+    EXPECT_EQ(polygon->GetCull(), CULL_CW);
+    CSubset *fan = FaceSubset(*level, rooms.roomFaces[2][1]);
+    ASSERT_TRUE(fan);
+    EXPECT_EQ(fan->GetIndexBuffer(), nullptr);
+    EXPECT_EQ(fan->GetPrimitiveType(), PRIMITIVE_TRIANGLE_FAN);
     CSubset *patch = FaceSubset(*level, rooms.patchFace);
     ASSERT_TRUE(patch && patch->GetIndexBuffer());
     EXPECT_EQ(patch->GetCull(), CULL_NONE);
