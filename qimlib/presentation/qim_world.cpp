@@ -5,6 +5,8 @@
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_textures_manager.h"
+#include "importers/qim_bsp_level.h"
+#include "importers/qim_bsp_level_build.h"
 #include "importers/qim_hammer_build.h"
 #include "importers/qim_lwo.h"
 #include "importers/qim_lwo_build.h"
@@ -277,6 +279,15 @@ std::unique_ptr<CAnimFrames> CWorld::LoadMd2(const char *name, CLog *log)
 
 std::unique_ptr<CScene> CWorld::LoadMap(const char *name) { return LoadMapScene(this, std::string(name ? name : "")); }
 std::unique_ptr<CScene> CWorld::LoadMap(const std::string &name) { return LoadMapScene(this, name); }
+
+std::unique_ptr<CBspLevel> CWorld::LoadBspLevel(const char *name) { return LoadBspLevel(std::string(name ? name : "")); }
+
+std::unique_ptr<CBspLevel> CWorld::LoadBspLevel(const std::string &name)
+{
+    std::unique_ptr<CBspLevel> level = LoadBspLevelFile(this, ResolvePath(name, kResMap, false));
+    level->SetObserver(observer_.get());
+    return level;
+}
 
 CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, name); }
 

@@ -15,6 +15,7 @@
 
 class C3DDevice;
 class CAnimFrames;
+class CBspLevel;
 class CLog;
 class CMeshFrame;
 class CShape;
@@ -141,6 +142,10 @@ public:
     // A 3D scene built from a Hammer map in the maps directory.
     std::unique_ptr<CScene> LoadMap(const char *name);
     std::unique_ptr<CScene> LoadMap(const std::string &name);
+    // A Quake 3 level from the maps directory (the whole name resolved), its eye the observer;
+    // never null (empty when the file is missing or damaged).
+    std::unique_ptr<CBspLevel> LoadBspLevel(const char *name);
+    std::unique_ptr<CBspLevel> LoadBspLevel(const std::string &name);
 
 private:
     void Construct();

@@ -1,0 +1,158 @@
+#include "importers/qim_bsp_level_batches.h"
+
+#include "frame/qim_3ddevice.h"
+#include "geometry/qim_ibuffer.h"
+#include "geometry/qim_material.h"
+#include "geometry/qim_vbuffer.h"
+#include "importers/qim_bsp_level.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace qim::platform;
+
+CBspLevelBatches::CBspLevelBatches(CWorldBase *world) : CWorldElement(world) {}
+
+CBspLevelBatches::~CBspLevelBatches()
+{
+    // The index buffer links the vertex buffer.
+    indexBuffer_.reset();
+    vertexBuffer_.reset();
+}
+
+void CBspLevelBatches::AddFace(int face, const CBspFaceMesh &mesh, CTexture *color, CTexture *lightMap,
+                               bool twoSided)
+{
+    if (mesh.indices.empty() || vertexBuffer_)
+        return;
+    if (vertices_.size() + mesh.vertices.size() > size_t(std::numeric_limits<int32_t>::max()))
+        return;
+    Group *group = nullptr;
+    for (Group &g : groups_)
+        if (g.color == color && g.lightMap == lightMap && g.twoSided == twoSided) {
+            group = &g;
+            break;
+        }
+    if (!group) {
+        groups_.emplace_back();
+        group = &groups_.back();
+        group->color = color;
+        group->lightMap = lightMap;
+        group->twoSided = twoSided;
+        group->material = std::make_unique<CMaterial>(GetWorld());
+        group->material->SetColorTexture(color);
+        group->material->SetDiffuseTexture(lightMap);
+    }
+    const uint32_t base = uint32_t(vertices_.size());
+    const uint32_t first = uint32_t(group->indices.size());
+    for (uint32_t index : mesh.indices)
+        group->indices.push_back(base + index);
+    group->ranges.push_back({face, first, uint32_t(mesh.indices.size())});
+    vertices_.insert(vertices_.end(), mesh.vertices.begin(), mesh.vertices.end());
+}
+
+bool CBspLevelBatches::Finish()
+{
+    size_t indices = 0;
+    for (const Group &g : groups_)
+        indices += g.indices.size();
+    if (vertices_.empty() || indices == 0 || indices > size_t(kMaxIndexCount))
+        return false;
+    auto vertexBuffer = CVBufferStd::MakeForOverwrite(GetWorld(), VERTEX_COLOR_TEX2, int32_t(vertices_.size()));
+    // Indices are 32-bit whenever the vertices need them (the size picks the index width).
+    const size_t indexSlots = vertices_.size() > 65535 ? std::max<size_t>(indices, 65536) : indices;
+    auto indexBuffer = std::make_unique<CIBufferStd>(GetWorld(), int32_t(indexSlots));
+    if (!vertexBuffer->GetDeviceBuffer() || !indexBuffer->GetDeviceBuffer())
+        return false;
+    if (!vertexBuffer->Lock())
+        return false;
+    for (size_t i = 0; i < vertices_.size(); ++i) {
+        const CBspDrawVertex &v = vertices_[i];
+        vertexBuffer->SetPosition(int32_t(i), v.position);
+        vertexBuffer->SetColor(int32_t(i), 0xFFFFFFFFu);
+        vertexBuffer->SetTexCoord(int32_t(i), CVector2(v.s, v.t), 0);
+        vertexBuffer->SetTexCoord(int32_t(i), CVector2(v.ls, v.lt), 1);
+    }
+    vertexBuffer->Unlock();
+    if (!indexBuffer->Lock())
+        return false;
+    uint32_t at = 0;
+    for (Group &g : groups_) {
+        for (Range &range : g.ranges)
+            range.first += at;
+        for (uint32_t index : g.indices)
+            indexBuffer->SetIndex(int32_t(at++), index);
+        g.indices = std::vector<uint32_t>();
+    }
+    for (int32_t i = int32_t(at); i < int32_t(indexSlots); ++i)
+        indexBuffer->SetIndex(i, 0);
+    indexBuffer->Unlock();
+    indexBuffer->SetVertexBuffer(vertexBuffer.get());
+    vertexCount_ = int32_t(vertices_.size());
+    indexCount_ = int32_t(indices);
+    vertices_ = std::vector<CBspDrawVertex>();
+    vertexBuffer_ = std::move(vertexBuffer);
+    indexBuffer_ = std::move(indexBuffer);
+    return true;
+}
+
+void CBspLevelBatches::Draw(const CBspLevel &level)
+{
+    drawCalls_ = 0;
+    drawnTriangles_ = 0;
+    C3DDevice *device = GetDevice();
+    CDisplayDevice *display = GetDisplayDevice();
+    if (!device || !display || !vertexBuffer_ || !indexBuffer_ || !vertexBuffer_->SetAsStream(*display))
+        return;
+    display->SetIndices(indexBuffer_->GetDeviceBuffer());
+    // The states a face's subset draws with.
+    for (uint32_t sampler = 0; sampler < kMaxTextureStages; ++sampler) {
+        device->SetSamplerState(sampler, SamplerState::MinFilter, uint32_t(TextureFilter::Linear));
+        device->SetSamplerState(sampler, SamplerState::MagFilter, uint32_t(TextureFilter::Linear));
+    }
+    device->SetRenderState(RenderState::ShadeMode, uint32_t(ShadeMode::Flat));
+    device->SetRenderState(RenderState::ZWriteEnable, 1);
+    device->SetRenderState(RenderState::DepthBias, 14);
+    device->SetRenderState(RenderState::FillMode, uint32_t(FillMode::Solid));
+    for (Group &g : groups_) {
+        bool applied = false;
+        uint32_t runFirst = 0, runCount = 0;
+        auto flush = [&] {
+            if (runCount == 0)
+                return;
+            if (!applied) {
+                device->SetRenderState(RenderState::CullMode,
+                                       uint32_t(g.twoSided ? CullMode::None : CullMode::Clockwise));
+                g.material->Apply();
+                applied = true;
+            }
+            display->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, uint32_t(vertexCount_), runFirst,
+                                          runCount / 3);
+            ++drawCalls_;
+            drawnTriangles_ += int(runCount / 3);
+            runCount = 0;
+        };
+        for (const Range &range : g.ranges) {
+            if (!level.IsFaceDrawn(range.face))
+                continue;
+            if (runCount > 0 && runFirst + runCount == range.first) {
+                runCount += range.count;
+                continue;
+            }
+            flush();
+            runFirst = range.first;
+            runCount = range.count;
+        }
+        flush();
+    }
+}
+
+void CBspLevelBatches::SwitchTextures(bool color, bool on)
+{
+    for (Group &g : groups_) {
+        if (color)
+            on ? g.material->EnableColorTexture() : g.material->DisableColorTexture();
+        else
+            on ? g.material->EnableDiffuseTexture() : g.material->DisableDiffuseTexture();
+    }
+}

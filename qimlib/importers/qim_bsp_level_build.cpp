@@ -1,0 +1,257 @@
+#include "importers/qim_bsp_level_build.h"
+
+#include "foundation/qim_message.h"
+#include "foundation/qim_path.h"
+#include "foundation/qim_resourcedirs.h"
+#include "foundation/qim_string.h"
+#include "frame/qim_texture.h"
+#include "frame/qim_textures_manager.h"
+#include "frame/qim_world_base.h"
+#include "geometry/qim_ibuffer.h"
+#include "geometry/qim_meshframe.h"
+#include "geometry/qim_subset.h"
+#include "geometry/qim_vbuffer.h"
+#include "importers/qim_bsp_level.h"
+#include "importers/qim_bsp_level_batches.h"
+#include "importers/qim_q3bsp_file.h"
+#include "importers/qim_q3bsp_patch.h"
+#include "platform/qim_fs.h"
+#include "world3d/qim_animframes.h"
+
+namespace {
+
+// A light-map block as an opaque texture, filled row by row; blank when it cannot be locked.
+std::unique_ptr<CTexture> MakeLightMap(CWorldBase *world, const uint8_t *texels)
+{
+    auto texture = std::make_unique<CTexture>(world, uint32_t(kQ3LightMapSide), uint32_t(kQ3LightMapSide));
+    texture->SetName("GENERATED FROM MEMORY");
+    if (!texture->Lock())
+        return texture;
+    for (int y = 0; y < kQ3LightMapSide; ++y)
+        for (int x = 0; x < kQ3LightMapSide; ++x) {
+            const uint8_t *p = texels + (size_t(y) * kQ3LightMapSide + size_t(x)) * 3;
+            texture->SetPixel(uint32_t(x), uint32_t(y),
+                              0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]));
+        }
+    texture->Unlock();
+    return texture;
+}
+
+// The name a face's texture is loaded by: upper case, its first folder ("textures") dropped;
+// empty for "NOSHADER".
+std::string TextureNameOf(const std::string &stored)
+{
+    CString upper(stored.c_str());
+    upper.MakeUpper();
+    if (upper == "NOSHADER")
+        return std::string();
+    CPath path(upper.Str());
+    path.DropFirstFolder();
+    return path.GetFullPath();
+}
+
+// Whether the texture loader will find a file for the resolved path (a name without extension
+// is tried as the loader tries it).
+bool TextureFileExists(const std::string &resolved)
+{
+    if (CPath(resolved).HasExtension())
+        return qim::platform::OpenFile(resolved, "rb") != nullptr;
+    for (const char *extension : {".bmp", ".jpg", ".tga"})
+        if (qim::platform::OpenFile(resolved + extension, "rb"))
+            return true;
+    return false;
+}
+
+class CLevelBuilder {
+public:
+    CLevelBuilder(CWorldBase *world, const CQ3BspFile &file, const CBspLevelOptions &options)
+        : world_(world), file_(file), options_(options), level_(std::make_unique<CBspLevel>(world)),
+          canDraw_(level_->GetDevice() != nullptr), textures_(file.textures.size(), nullptr),
+          looked_(file.textures.size(), false)
+    {
+    }
+
+    std::unique_ptr<CBspLevel> Build(const std::string &name);
+
+private:
+    CTexture *ColorTexture(int32_t index);
+    void BuildFace(int index, const CQ3BspFace &face, CBspLevelBatches *batches);
+    void Finish(CSubset &subset, const CQ3BspFace &face, CTexture *color);
+
+    CWorldBase *world_;
+    const CQ3BspFile &file_;
+    CBspLevelOptions options_;
+    std::unique_ptr<CBspLevel> level_;
+    bool canDraw_;
+    std::vector<CTexture *> textures_;
+    std::vector<bool> looked_;
+    int missing_ = 0;
+};
+
+CTexture *CLevelBuilder::ColorTexture(int32_t index)
+{
+    if (!canDraw_ || index < 0 || size_t(index) >= textures_.size())
+        return nullptr;
+    if (looked_[size_t(index)])
+        return textures_[size_t(index)];
+    looked_[size_t(index)] = true;
+    const std::string name = TextureNameOf(file_.textures[size_t(index)].name);
+    if (name.empty())
+        return nullptr;
+    // A missing file is counted for one message instead of one box per texture.
+    if (!TextureFileExists(world_->ResolvePath(name, kResTexture, false))) {
+        ++missing_;
+        return nullptr;
+    }
+    textures_[size_t(index)] = world_->LoadTexture(name, false);
+    return textures_[size_t(index)];
+}
+
+void CLevelBuilder::Finish(CSubset &subset, const CQ3BspFace &face, CTexture *color)
+{
+    CMaterial *material = subset.GetMaterial();
+    if (color)
+        material->SetColorTexture(color);
+    if (face.lightMap >= 0)
+        if (CTexture *lightMap = level_->GetLightMap(face.lightMap))
+            material->SetDiffuseTexture(lightMap);
+}
+
+void CLevelBuilder::BuildFace(int index, const CQ3BspFace &face, CBspLevelBatches *batches)
+{
+    auto frames = std::make_unique<CAnimFrames>(world_);
+    CBspFaceMesh mesh;
+    const bool drawn = BuildQ3FaceMesh(file_, face, options_.patchLevel, mesh);
+    if (!drawn || (face.type != Q3_FACE_POLYGON && mesh.indices.empty())) {
+        level_->AddFace(std::move(frames));
+        return;
+    }
+    CTexture *color = ColorTexture(face.texture);
+    auto frame = std::make_unique<CMeshFrame>(world_);
+    auto subset = std::make_unique<CSubset>(world_);
+    if (face.type == Q3_FACE_POLYGON && face.meshVertexCount <= 0) {
+        // Without mesh vertices, the polygon's own vertices as a fan.
+        auto vertices = std::make_unique<CVBufferStd>(world_, VERTEX_COLOR_TEX2, face.vertexCount);
+        if (vertices->Lock()) {
+            for (int32_t i = 0; i < face.vertexCount; ++i) {
+                const CBspDrawVertex v = ConvertQ3Vertex(file_.vertices[size_t(face.firstVertex + i)]);
+                vertices->SetPosition(i, v.position);
+                vertices->SetColor(i, 0xFFFFFFFFu);
+                vertices->SetTexCoord(i, CVector2(v.s, v.t), 0);
+                vertices->SetTexCoord(i, CVector2(v.ls, v.lt), 1);
+            }
+            vertices->Unlock();
+        }
+        subset->SetVertexBufferOwned(std::move(vertices));
+        subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_FAN);
+        subset->SetDrawMode(DRAW_SOLID);
+        subset->SetCull(CULL_CW);
+    } else {
+        // Compilers store a polygon's vertices in no drawing order: its mesh vertices say how they join.
+        auto vertices = std::make_unique<CVBufferStd>(world_, VERTEX_COLOR_TEX2, int32_t(mesh.vertices.size()));
+        if (vertices->Lock()) {
+            for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+                const CBspDrawVertex &v = mesh.vertices[i];
+                vertices->SetPosition(int32_t(i), v.position);
+                vertices->SetColor(int32_t(i), 0xFFFFFFFFu);
+                vertices->SetTexCoord(int32_t(i), CVector2(v.s, v.t), 0);
+                vertices->SetTexCoord(int32_t(i), CVector2(v.ls, v.lt), 1);
+            }
+            vertices->Unlock();
+        }
+        auto indices = std::make_unique<CIBufferStd>(world_, int32_t(mesh.indices.size()));
+        if (indices->Lock()) {
+            for (size_t i = 0; i < mesh.indices.size(); ++i)
+                indices->SetIndex(int32_t(i), mesh.indices[i]);
+            indices->Unlock();
+        }
+        indices->SetVertexBuffer(vertices.get());
+        subset->SetVertexBufferOwned(std::move(vertices));
+        subset->SetIndexBuffer(std::move(indices));
+        subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
+        subset->SetDrawMode(DRAW_SOLID);
+        // Curved surfaces are seen from both sides.
+        subset->SetCull(face.type == Q3_FACE_PATCH ? CULL_NONE : CULL_CW);
+    }
+    Finish(*subset, face, color);
+    frame->AddSubset(std::move(subset));
+    frames->AddFrame(std::move(frame));
+    frames->Prepare();
+    if (batches)
+        batches->AddFace(index, mesh, color, face.lightMap >= 0 ? level_->GetLightMap(face.lightMap) : nullptr,
+                         face.type == Q3_FACE_PATCH);
+    level_->AddFace(std::move(frames));
+}
+
+std::unique_ptr<CBspLevel> CLevelBuilder::Build(const std::string &name)
+{
+    for (int32_t i = 0; i < file_.lightMapCount; ++i)
+        level_->AddLightMap(canDraw_ ? MakeLightMap(world_, file_.lightMaps.data() + size_t(i) * kQ3LightMapSize)
+                                     : nullptr);
+    auto batches = canDraw_ && options_.grouped ? std::make_unique<CBspLevelBatches>(world_) : nullptr;
+    for (size_t i = 0; i < file_.faces.size(); ++i)
+        BuildFace(int(i), file_.faces[i], batches.get());
+    // The materials hold their own uses of the textures now.
+    if (CTexturesManager *manager = world_ ? world_->GetTexturesManager() : nullptr)
+        for (CTexture *texture : textures_)
+            if (texture)
+                manager->Release(texture);
+    if (batches && batches->Finish())
+        level_->SetBatches(std::move(batches));
+    if (missing_ > 0)
+        ShowMessage("Level %s: %d textures were not found; their faces show the light map alone.", name.c_str(),
+                    missing_);
+
+    for (const CQ3BspPlane &p : file_.planes) {
+        CBspLevelPlane plane;
+        plane.normal = CVector3(p.normal[0], p.normal[2], -p.normal[1]);
+        plane.distance = p.distance / 64.0f;
+        level_->AddPlane(plane);
+    }
+    for (const CQ3BspNode &node : file_.nodes)
+        level_->AddNode(node);
+    for (const CQ3BspLeaf &stored : file_.leaves) {
+        CQ3BspLeaf leaf = stored;
+        const int32_t mins[3] = {stored.mins[0] / 64, stored.mins[1] / 64, stored.mins[2] / 64};
+        const int32_t maxs[3] = {stored.maxs[0] / 64, stored.maxs[1] / 64, stored.maxs[2] / 64};
+        leaf.mins[0] = mins[0];
+        leaf.mins[1] = mins[2];
+        leaf.mins[2] = -mins[1];
+        leaf.maxs[0] = maxs[0];
+        leaf.maxs[1] = maxs[2];
+        leaf.maxs[2] = -maxs[1];
+        level_->AddLeaf(leaf);
+    }
+    level_->SetLeafFaces(file_.leafFaces);
+    level_->SetLeafBrushes(file_.leafBrushes);
+    for (const CQ3BspBrush &brush : file_.brushes)
+        level_->AddBrush(brush);
+    for (const CQ3BspBrushSide &side : file_.brushSides)
+        level_->AddBrushSide(side);
+    if (file_.hasVisibility)
+        level_->SetVisibility(std::make_unique<CQ3BspVisibility>(file_.visibility));
+    level_->InitVisibility();
+    return std::move(level_);
+}
+
+} // namespace
+
+std::unique_ptr<CBspLevel> BuildBspLevel(CWorldBase *world, const CQ3BspFile &file, const std::string &name,
+                                         const CBspLevelOptions &options)
+{
+    return CLevelBuilder(world, file, options).Build(name);
+}
+
+std::unique_ptr<CBspLevel> LoadBspLevelFile(CWorldBase *world, const std::string &path,
+                                            const CBspLevelOptions &options)
+{
+    CQ3BspFile file;
+    if (!file.Load(path)) {
+        if (!file.error.empty())
+            ShowMessage("Can't load level %s: %s.", path.c_str(), file.error.c_str());
+        auto level = std::make_unique<CBspLevel>(world);
+        level->InitVisibility();
+        return level;
+    }
+    return BuildBspLevel(world, file, path, options);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// BuildBspLevel and LoadBspLevelFile: the records of a Quake 3 level turned into a CBspLevel.
+
+#include <memory>
+#include <string>
+
+class CBspLevel;
+class CQ3BspFile;
+class CWorldBase;
+
+struct CBspLevelOptions {
+    // Level-wide device buffers drawn by texture group; off, every face draws its own frame set.
+    bool grouped = true;
+    // Subdivisions of each patch piece; 0 chooses them from the piece's size.
+    int patchLevel = 0;
+};
+
+// Light maps become 128 x 128 textures "GENERATED FROM MEMORY"; polygon faces become frame sets
+// of one triangle fan (indexed triangles when they have mesh vertices, as compilers leave them
+// in no drawing order), meshes and patches frame sets of indexed triangles, each textured with its
+// texture from the images directory (none for "NOSHADER") and its light map in the second stage.
+// Textures whose files are missing are left off and counted in one message naming `name`.
+// Without a device nothing is made that only drawing needs (textures, device buffers).
+std::unique_ptr<CBspLevel> BuildBspLevel(CWorldBase *world, const CQ3BspFile &file, const std::string &name,
+                                         const CBspLevelOptions &options = {});
+
+// Reads the level at `path` (already resolved) and builds it. A file that cannot be opened gives
+// an empty level quietly; one that is no level of version 46 or is damaged gives an empty level
+// and one message naming the file.
+std::unique_ptr<CBspLevel> LoadBspLevelFile(CWorldBase *world, const std::string &path,
+                                            const CBspLevelOptions &options = {});
