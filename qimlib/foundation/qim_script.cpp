@@ -5,6 +5,7 @@
 #include "foundation/qim_tokenizer.h"
 #include "platform/qim_fs.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -181,6 +182,8 @@ CEntityList *LoadScriptFile(const char *path)
         ShowMessage("Can't load file: %s", path ? path : "");
         return list;
     }
+    // The stream reads in blocks of its own: a stdio buffer would only add a copy.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     CScriptStream stream(file.get());
     while (CEntity *entity = ParseEntity(stream))
         list->Add(entity);

@@ -2,10 +2,25 @@
 
 #include <cstring>
 
-CScriptStream::CScriptStream(std::FILE *file) : file_(file)
+namespace {
+
+// Characters that end a run of ordinary ones: line ends, and those the line cleaner looks for.
+struct CStopSet {
+    constexpr CStopSet()
+    {
+        for (unsigned char ch : {'\n', '\r', '\0', '\\'})
+            stop[ch] = true;
+    }
+    bool stop[256] = {};
+};
+constexpr CStopSet kStops;
+
+} // namespace
+
+CScriptStream::CScriptStream(std::FILE *file) : file_(file), block_(nullptr, qim::platform::LargeDelete{kBlockSize})
 {
     if (file_)
-        block_ = std::make_unique<char[]>(kBlockSize);
+        block_.reset(static_cast<char *>(qim::platform::AllocateLarge(kBlockSize)));
 }
 
 bool CScriptStream::Fill()
@@ -18,6 +33,7 @@ bool CScriptStream::Fill()
 void CScriptStream::ReadRawLine(std::string &line)
 {
     line.clear();
+    lineHasZero_ = lineHasBackslash_ = false;
     if (failed_)
         return;
     ++lineNumber_;
@@ -38,8 +54,14 @@ void CScriptStream::ReadRawLine(std::string &line)
         const char *start = block_.get() + position_;
         const char *end = block_.get() + length_;
         const char *p = start;
-        while (p < end && *p != '\n' && *p != '\r')
+        while (p < end) {
+            if (kStops.stop[static_cast<unsigned char>(*p)]) {
+                if (*p == '\n' || *p == '\r')
+                    break;
+                (*p == '\\' ? lineHasBackslash_ : lineHasZero_) = true;
+            }
             ++p;
+        }
         if (p > start) {
             const size_t run = static_cast<size_t>(p - start);
             const size_t room = static_cast<size_t>(kMaxLineLength) - line.size();
@@ -100,9 +122,11 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
         stream.ReportProblem("line longer than 255 characters; the rest of the file is not read");
 
     // The line is a C string from here on: a zero byte ends it.
-    if (const void *zero = std::memchr(raw.data(), 0, raw.size()))
-        raw.resize(static_cast<size_t>(static_cast<const char *>(zero) - raw.data()));
-    line = CString();
+    if (stream.LineHasZero())
+        if (const void *zero = std::memchr(raw.data(), 0, raw.size()))
+            raw.resize(static_cast<size_t>(static_cast<const char *>(zero) - raw.data()));
+    // Assigned rather than replaced, so that the caller's line keeps its storage from line to line.
+    line.Assign("");
     if (raw.empty())
         return -1;
     const auto isComment = [&](size_t at) { return at + 1 < raw.size() && raw[at] == '/' && raw[at + 1] == '/'; };
@@ -117,7 +141,7 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
         return -2;
 
     // Trailing comment: cut before the rightmost doubled backslash (most lines have no backslash).
-    if (std::memchr(raw.data(), '\\', raw.size())) {
+    if (stream.LineHasBackslash()) {
         for (size_t i = raw.size() - 1; i > 0; --i) {
             if (raw[i] == '\\' && raw[i - 1] == '\\') {
                 raw.resize(i - 1);
@@ -132,6 +156,7 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
     size_t begin = 0;
     while (begin < end && (raw[begin] == ' ' || raw[begin] == '\t'))
         ++begin;
-    line = CString(std::string(raw, begin, end - begin));
+    raw.resize(end);
+    line.Assign(raw.c_str() + begin);
     return 0;
 }

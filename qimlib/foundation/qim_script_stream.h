@@ -2,6 +2,7 @@
 // CScriptStream: the text stream the script parser reads, with the line reader's failed state.
 
 #include "foundation/qim_string.h"
+#include "platform/qim_large_memory.h"
 
 #include <cstdio>
 #include <memory>
@@ -23,6 +24,9 @@ public:
     void ReadRawLine(std::string &line);
 
     bool Failed() const { return failed_; }
+    // Whether the line read last held a zero byte or a backslash (most hold neither).
+    bool LineHasZero() const { return lineHasZero_; }
+    bool LineHasBackslash() const { return lineHasBackslash_; }
     // Number of the line read last, from 1.
     int LineNumber() const { return lineNumber_; }
 
@@ -44,11 +48,14 @@ private:
     bool Fill();
 
     std::FILE *file_;
-    std::unique_ptr<char[]> block_;
+    // From the large-block allocator, uncleared: the block of the previous script is reused.
+    std::unique_ptr<char[], qim::platform::LargeDelete> block_;
     size_t position_ = 0;
     size_t length_ = 0;
     std::string scratch_;
     bool failed_ = false;
+    bool lineHasZero_ = false;
+    bool lineHasBackslash_ = false;
     int lineNumber_ = 0;
     int problemCount_ = 0;
     std::string firstProblem_;

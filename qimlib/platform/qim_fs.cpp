@@ -210,6 +210,16 @@ void ClearPathCache()
     g_listings.clear();
 }
 
+namespace {
+
+// Room for `size` bytes and a NUL.
+std::unique_ptr<char[], LargeDelete> FileBytes(size_t size)
+{
+    return std::unique_ptr<char[], LargeDelete>(static_cast<char *>(AllocateLarge(size + 1)), LargeDelete{size + 1});
+}
+
+} // namespace
+
 bool ReadWholeFile(const std::string &path, FileContents &bytes)
 {
     FilePtr file = OpenFile(path, "rb");
@@ -219,7 +229,7 @@ bool ReadWholeFile(const std::string &path, FileContents &bytes)
     if (std::fseek(file.get(), 0, SEEK_END) == 0) {
         const long size = std::ftell(file.get());
         if (size >= 0 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
-            bytes.data = std::make_unique_for_overwrite<char[]>(size_t(size) + 1);
+            bytes.data = FileBytes(size_t(size));
             bytes.size = std::fread(bytes.data.get(), 1, size_t(size), file.get());
             if (bytes.size < size_t(size) || std::feof(file.get()))
                 return true;
@@ -230,7 +240,7 @@ bool ReadWholeFile(const std::string &path, FileContents &bytes)
             while ((n = std::fread(piece, 1, sizeof piece, file.get())) > 0)
                 rest.insert(rest.end(), piece, piece + n);
             if (!rest.empty()) {
-                auto whole = std::make_unique_for_overwrite<char[]>(bytes.size + rest.size() + 1);
+                auto whole = FileBytes(bytes.size + rest.size());
                 std::memcpy(whole.get(), bytes.data.get(), bytes.size);
                 std::memcpy(whole.get() + bytes.size, rest.data(), rest.size());
                 bytes.data = std::move(whole);
@@ -246,7 +256,7 @@ bool ReadWholeFile(const std::string &path, FileContents &bytes)
     size_t n;
     while ((n = std::fread(piece, 1, sizeof piece, file.get())) > 0)
         whole.insert(whole.end(), piece, piece + n);
-    bytes.data = std::make_unique_for_overwrite<char[]>(whole.size() + 1);
+    bytes.data = FileBytes(whole.size());
     std::memcpy(bytes.data.get(), whole.data(), whole.size());
     bytes.size = whole.size();
     return true;

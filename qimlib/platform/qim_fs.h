@@ -1,6 +1,8 @@
 #pragma once
 // Files for Windows-style paths: backslashes are accepted and names resolve case-insensitively.
 
+#include "platform/qim_large_memory.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,8 +33,10 @@ bool ReadTextLine(std::FILE *file, std::string &line);
 
 // A whole file in memory, not cleared before the read fills it; one byte past the end is there
 // for a reader that wants to end the text with a NUL.
+// The bytes come from the large-block allocator: a file read again, or the next file of a similar
+// size, lands in memory that is already there.
 struct FileContents {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[], LargeDelete> data;
     size_t size = 0;
 };
 // Reads the file at `path` (resolved as OpenFile does); false when it cannot be opened.

@@ -27,14 +27,22 @@ constexpr bool kMapBlocks = true;
 constexpr bool kMapBlocks = true;
 #endif
 
+// Huge blocks take whole huge pages; smaller ones a power of two of small pages, so that blocks
+// of similar size share the cache's slots and a block is never more than twice its request.
 size_t MappedSize(size_t bytes)
 {
-    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (bytes >= kLargeBlockBytes)
+        return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    size_t mapped = kMappedBlockBytes;
+    while (mapped < bytes)
+        mapped *= 2;
+    return mapped;
 }
 
 // Blocks freed lately, kept for a request of the same mapped size: a model loaded again, or the
-// next model of the same kind, then fills memory that is already there. The kernel may take the
-// pages back meanwhile (MADV_FREE), so the cache holds address space more than memory.
+// next model of the same kind, then fills memory that is already there (a fresh small page costs
+// a fault of several microseconds here). The kernel may take the pages back meanwhile (MADV_FREE),
+// so the cache holds address space more than memory.
 class CBlockCache {
 public:
     void *Take(size_t mapped)
@@ -44,6 +52,8 @@ public:
             if (e->data && e->mapped == mapped) {
                 void *data = e->data;
                 held_ -= mapped;
+                if (mapped < kHugePage)
+                    smallHeld_ -= mapped;
                 // Close the gap, so that the kept ones stay in order from newest to oldest.
                 std::move(e + 1, entries_.end(), e);
                 entries_.back() = {};
@@ -60,36 +70,48 @@ public:
             return false;
         std::lock_guard<std::mutex> lock(mutex_);
         while (held_ + mapped > kMostHeld || entries_.back().data)
-            DropOldest();
-        madvise(data, mapped, MADV_FREE);
+            DropOldest(false);
+        // Blocks of small pages keep their pages: telling the kernel about them costs a TLB
+        // shootdown per block, more than the few faults saved; so they hold little in all.
+        if (mapped >= kHugePage)
+            madvise(data, mapped, MADV_FREE);
+        else
+            while (smallHeld_ + mapped > kMostSmallHeld)
+                DropOldest(true);
         // Newest first.
         std::move_backward(entries_.begin(), entries_.end() - 1, entries_.end());
         entries_.front() = {data, mapped};
         held_ += mapped;
+        if (mapped < kHugePage)
+            smallHeld_ += mapped;
         return true;
     }
 
 private:
     static constexpr size_t kMostHeld = size_t(192) << 20;
+    static constexpr size_t kMostSmallHeld = size_t(16) << 20;
     struct Entry {
         void *data = nullptr;
         size_t mapped = 0;
     };
 
-    void DropOldest()
+    void DropOldest(bool smallOnly)
     {
         for (auto e = entries_.rbegin(); e != entries_.rend(); ++e)
-            if (e->data) {
+            if (e->data && (!smallOnly || e->mapped < kHugePage)) {
                 munmap(e->data, e->mapped);
                 held_ -= e->mapped;
+                if (e->mapped < kHugePage)
+                    smallHeld_ -= e->mapped;
                 *e = {};
                 return;
             }
     }
 
     std::mutex mutex_;
-    std::array<Entry, 8> entries_{};
+    std::array<Entry, 32> entries_{};
     size_t held_ = 0;
+    size_t smallHeld_ = 0;
 };
 
 // Never destroyed: blocks may be freed by static destructors after it would have gone.
@@ -97,6 +119,14 @@ CBlockCache &Cache()
 {
     static CBlockCache *cache = new CBlockCache;
     return *cache;
+}
+
+void *MapSmallPages(size_t mapped)
+{
+    void *data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
+        std::abort();
+    return data;
 }
 
 void *MapAligned(size_t mapped)
@@ -123,19 +153,19 @@ void *MapAligned(size_t mapped)
 
 void *AllocateLarge(size_t bytes)
 {
-    if (!kMapBlocks || bytes < kLargeBlockBytes)
+    if (!kMapBlocks || bytes < kMappedBlockBytes)
         return ::operator new(bytes == 0 ? 1 : bytes);
     const size_t mapped = MappedSize(bytes);
     if (void *kept = Cache().Take(mapped))
         return kept;
-    return MapAligned(mapped);
+    return mapped >= kHugePage ? MapAligned(mapped) : MapSmallPages(mapped);
 }
 
 void FreeLarge(void *data, size_t bytes) noexcept
 {
     if (!data)
         return;
-    if (!kMapBlocks || bytes < kLargeBlockBytes) {
+    if (!kMapBlocks || bytes < kMappedBlockBytes) {
         ::operator delete(data);
         return;
     }

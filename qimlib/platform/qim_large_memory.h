@@ -1,15 +1,19 @@
 #pragma once
-// Large blocks for big imported models: mapped on their own and backed by huge pages where the
-// kernel offers them, since filling fresh memory one small page at a time costs more than
-// parsing the file. LargeAllocator gives vectors the same, CLargeBlock one shared block.
+// Large blocks for big imported models: mapped on their own, backed by huge pages where the
+// kernel offers them, and kept for the next load when freed, since filling fresh memory one small
+// page at a time costs more than parsing the file. LargeAllocator gives vectors the same,
+// CLargeBlock one shared block.
 
 #include <cstddef>
 #include <vector>
 
 namespace qim::platform {
 
-// Blocks at least this big are mapped on their own.
-constexpr size_t kLargeBlockBytes = size_t(2) << 20;
+// Blocks at least this big are mapped on their own and kept for reuse when freed; smaller ones
+// come from operator new.
+constexpr size_t kMappedBlockBytes = size_t(64) << 10;
+// Blocks at least this big are backed by huge pages.
+constexpr size_t kLargeBlockBytes = size_t(1) << 20;
 
 // Memory of `bytes`, never null; running out ends the program, as operator new does without
 // exceptions. Must go back through FreeLarge with the same size.
@@ -40,6 +44,12 @@ public:
 // A vector whose big arrays are mapped on their own.
 template <class T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+// Deletes an array from AllocateLarge of `bytes`.
+struct LargeDelete {
+    size_t bytes = 0;
+    void operator()(char *data) const noexcept { FreeLarge(data, bytes); }
+};
 
 // One block shared by the pieces carved from it; freed with the last owner.
 class CLargeBlock {

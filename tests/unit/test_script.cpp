@@ -115,6 +115,27 @@ TEST(ScriptLine, ResultsAndCleaning)
     }
 }
 
+TEST(ScriptLine, ZeroBytesEndTheLineAndCommentsAreFoundLineByLine)
+{
+    using namespace std::string_literals;
+    // A zero byte ends the text (a comment mark after it is not seen); what one line held does not
+    // carry over to the next.
+    const std::string bytes = "a = b\0x \\\\ y\n"s + "p = q\\\\r\n"s + "k = \\v\n"s + "z\0\n"s + "\0abc\n"s;
+    std::FILE *file = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
+    ASSERT_NE(file, nullptr);
+    CScriptStream stream(file);
+    CString line;
+    const struct {
+        int result;
+        const char *text;
+    } expected[] = {{0, "a = b"}, {0, "p = q"}, {0, "k = \\v"}, {0, "z"}, {-1, ""}};
+    for (const auto &e : expected) {
+        EXPECT_EQ(ReadScriptLine(stream, line), e.result) << e.text;
+        EXPECT_EQ(line, e.text);
+    }
+    std::fclose(file);
+}
+
 TEST(ScriptLine, CarriageReturnsAndLengthLimit)
 {
     const std::string exact(255, 'x');

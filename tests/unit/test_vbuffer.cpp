@@ -416,9 +416,11 @@ TEST_F(VBufferTest, BlockPiecesShareTheBlockAndCopiesOwnTheirVertices)
 
 TEST(LargeMemoryTest, BigAndSmallArraysKeepTheirContentsAcrossGrowthAndReuse)
 {
-    // Small, at the threshold and well above it, twice each so that a freed block is used again.
+    // Small, mapped in small pages, at the huge-page threshold and well above it, twice each so
+    // that a freed block is used again.
     for (int round = 0; round < 2; ++round)
-        for (size_t count : {size_t(16), kLargeBlockBytes / sizeof(uint32_t), 3 * kLargeBlockBytes / sizeof(uint32_t) + 7}) {
+        for (size_t count : {size_t(16), kMappedBlockBytes / sizeof(uint32_t) + 5, kLargeBlockBytes / sizeof(uint32_t),
+                             3 * kLargeBlockBytes / sizeof(uint32_t) + 7}) {
             LargeVector<uint32_t> values;
             for (size_t i = 0; i < count; ++i)
                 values.push_back(uint32_t(i * 2654435761u));
