@@ -39,21 +39,8 @@ bool IndexFits(int32_t index, size_t size) { return index >= 0 && uint64_t(index
 
 void CQ3BspFile::Clear()
 {
-    textures.clear();
-    planes.clear();
-    nodes.clear();
-    leaves.clear();
-    leafFaces.clear();
-    leafBrushes.clear();
-    brushes.clear();
-    brushSides.clear();
-    vertices.clear();
-    meshVertices.clear();
-    faces.clear();
-    lightMaps.clear();
+    static_cast<CQ3BspLumps &>(*this) = CQ3BspLumps();
     lightMapCount = 0;
-    hasVisibility = false;
-    visibility = CQ3BspVisibility();
 }
 
 bool CQ3BspFile::Fail(const char *why)

@@ -87,15 +87,8 @@ struct CQ3BspVisibility {
     std::vector<uint8_t> bits;
 };
 
-class CQ3BspFile {
-public:
-    // Reads a level held in memory. False, with `error` saying why, when the data is no level of
-    // version 46 or any lump, count or index does not fit; the records are left empty then.
-    bool Read(const uint8_t *data, size_t size);
-    // The same from a file; false with an empty error when it cannot be opened.
-    bool Load(const std::string &path);
-
-    std::string error;
+// The records of a level's lumps, as the file holds them.
+struct CQ3BspLumps {
     std::vector<CQ3BspTexture> textures;
     std::vector<CQ3BspPlane> planes;
     std::vector<CQ3BspNode> nodes;
@@ -110,9 +103,20 @@ public:
     std::vector<CQ3BspFace> faces;
     // 128 x 128 R, G, B texels per block.
     std::vector<uint8_t> lightMaps;
-    int32_t lightMapCount = 0;
     bool hasVisibility = false;
     CQ3BspVisibility visibility;
+};
+
+class CQ3BspFile : public CQ3BspLumps {
+public:
+    // Reads a level held in memory. False, with `error` saying why, when the data is no level of
+    // version 46 or any lump, count or index does not fit; the records are left empty then.
+    bool Read(const uint8_t *data, size_t size);
+    // The same from a file; false with an empty error when it cannot be opened.
+    bool Load(const std::string &path);
+
+    std::string error;
+    int32_t lightMapCount = 0;
 
     // Faces of each type, as read.
     int32_t CountFaces(int32_t type) const;

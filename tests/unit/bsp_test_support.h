@@ -9,22 +9,8 @@
 #include <utility>
 #include <vector>
 
-struct BspDescription {
+struct BspDescription : CQ3BspLumps {
     std::string entities;
-    std::vector<CQ3BspTexture> textures;
-    std::vector<CQ3BspPlane> planes;
-    std::vector<CQ3BspNode> nodes;
-    std::vector<CQ3BspLeaf> leaves;
-    std::vector<int32_t> leafFaces;
-    std::vector<int32_t> leafBrushes;
-    std::vector<CQ3BspBrush> brushes;
-    std::vector<CQ3BspBrushSide> brushSides;
-    std::vector<CQ3BspVertex> vertices;
-    std::vector<int32_t> meshVertices;
-    std::vector<CQ3BspFace> faces;
-    std::vector<uint8_t> lightMaps; // 128 x 128 x 3 bytes a block
-    bool hasVisibility = false;
-    CQ3BspVisibility visibility;
 };
 
 // The file: "IBSP", version 46, the lump directory, then the lumps 0 to 16 in order.
