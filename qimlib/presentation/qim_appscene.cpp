@@ -136,12 +136,19 @@ CScene *CAppScene::BuildScene3D(const CEntity &entry)
     // Built at first use: the first frame of a page shows none of its 3D scenes yet.
     if (!entry.PropertyExists("import"))
         return NewDeferredScene3D(GetWorld(), &methods_, entry, GetWorld());
-    // Only LightWave scenes can be imported; another type gives no scene.
+    // LightWave scenes and Hammer maps can be imported; another type gives no scene.
     CString type = entry.PropertyExists("import_type") ? entry.GetPropertyValueAsString("import_type") : CString();
     type.MakeUpper();
-    if (!(type == "LWS") || !GetWorld())
+    if (!GetWorld())
         return nullptr;
-    CScene *scene = NewDeferredLwsScene(GetWorld(), entry.GetPropertyValueAsString("import"));
+    const CString import = entry.GetPropertyValueAsString("import");
+    CScene *scene = nullptr;
+    if (type == "LWS")
+        scene = NewDeferredLwsScene(GetWorld(), import);
+    else if (type == "MAP")
+        scene = NewDeferredMapScene(GetWorld(), import);
+    else
+        return nullptr;
     if (entry.PropertyExists("mth_start"))
         scene->SetStartMethod(GetMethods().FindByName(entry.GetPropertyValueAsString("mth_start")));
     if (entry.PropertyExists("mth_finish"))

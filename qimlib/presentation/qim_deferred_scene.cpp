@@ -4,6 +4,7 @@
 #include "foundation/qim_methodsmanager.h"
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_world_base.h"
+#include "importers/qim_hammer_build.h"
 #include "importers/qim_lws_build.h"
 #include "platform/qim_fs.h"
 #include "world3d/qim_scene.h"
@@ -36,16 +37,34 @@ CScene *NewDeferredScene3D(CWorldBase *world, const CMethodsManager *methods, co
     return scene;
 }
 
-CScene *NewDeferredLwsScene(CWorldBase *world, const CString &import)
+namespace {
+
+template <class Load>
+CScene *NewDeferredImport(CWorldBase *world, const CString &import, int kind, Load load)
 {
     auto *scene = new CScene(world);
-    scene->SetDeferredContent([import](CScene &target) {
-        if (std::unique_ptr<CScene> loaded = LoadLWS(target.GetWorld(), import, nullptr))
+    scene->SetDeferredContent([import, load](CScene &target) {
+        if (std::unique_ptr<CScene> loaded = load(target.GetWorld(), import))
             target.TakeContent(*loaded);
     });
-    // A scene file that is not there is reported while the page starts, as the author expects;
-    // reading nothing costs nothing.
-    if (!world || !qim::platform::FileExists(world->ResolvePath(import.Str(), kResScene, true)))
+    // A file that is not there is reported while the page starts, as the author expects; reading
+    // nothing costs nothing.
+    if (!world || !qim::platform::FileExists(world->ResolvePath(import.Str(), kind, true)))
         scene->EnsureContent();
     return scene;
+}
+
+} // namespace
+
+CScene *NewDeferredLwsScene(CWorldBase *world, const CString &import)
+{
+    return NewDeferredImport(world, import, kResScene,
+                             [](CWorldBase *owner, const CString &name) { return LoadLWS(owner, name, nullptr); });
+}
+
+CScene *NewDeferredMapScene(CWorldBase *world, const CString &import)
+{
+    return NewDeferredImport(world, import, kResMap, [](CWorldBase *owner, const CString &name) {
+        return LoadMapScene(owner, std::string(name.Str()));
+    });
 }

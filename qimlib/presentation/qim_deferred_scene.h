@@ -16,5 +16,7 @@ CScene *NewDeferredScene3D(CWorldBase *world, const CMethodsManager *methods, co
                            CMeshLoader *meshes);
 // A LightWave scene file read and built at first use; the caller names the scene and sets its hooks.
 CScene *NewDeferredLwsScene(CWorldBase *world, const CString &import);
+// A Hammer map read and built at first use, in the same way.
+CScene *NewDeferredMapScene(CWorldBase *world, const CString &import);
 // A deep copy: the entity and its properties and children.
 std::unique_ptr<CEntity> CloneEntity(const CEntity &entity);

@@ -151,3 +151,52 @@ TEST(DeferredScene, CloneCopiesPropertiesAndChildrenDeeply)
     ASSERT_EQ(cube->GetChildrenCount(), 1);
     EXPECT_EQ(cube->GetChildEntity(0)->Name(), "inner");
 }
+
+// A Hammer map imported by a page is built at first use, like one the world loads at once; an
+// unknown import type gives no scene.
+TEST(DeferredScene, ImportedMapMatchesOneLoadedAtOnce)
+{
+    const std::string cube = "{\n\"classname\" \"worldspawn\"\n{\n"
+                             "( -64 -64 64 ) ( -64 -64 -64 ) ( -64 64 -64 ) map_wall 0 0 0 1 1\n"
+                             "( 64 64 -64 ) ( 64 -64 -64 ) ( 64 -64 64 ) map_wall 0 0 0 1 1\n"
+                             "( 64 -64 -64 ) ( -64 -64 -64 ) ( -64 -64 64 ) map_wall 0 0 0 1 1\n"
+                             "( -64 64 64 ) ( -64 64 -64 ) ( 64 64 -64 ) map_wall 0 0 0 1 1\n"
+                             "( -64 64 -64 ) ( -64 -64 -64 ) ( 64 -64 -64 ) map_wall 0 0 0 1 1\n"
+                             "( 64 -64 64 ) ( -64 -64 64 ) ( -64 64 64 ) map_wall 0 0 0 1 1\n}\n}\n"
+                             "{\n\"classname\" \"light_omni\"\n\"origin\" \"0 0 32\"\n\"color\" \"255 255 255\"\n}\n";
+    ScratchWorld scratch;
+    MessageCapture capture;
+    scratch.Write("maps/box.map", cube);
+    scratch.Write("images/map_wall.tga", ReadFile(std::string(QIM_TEST_DATA) + "/../../demo/data/images/map_wall.tga"));
+    scratch.WriteScript("page.scn", "scene page\n{\n scene3d Walk\n {\n  import = box.map\n  import_type = map\n }\n"
+                                    " scene3d Other\n {\n  import = box.map\n  import_type = bsp\n }\n}\n");
+    CAppScene page{"page"};
+    page.SetImport("page.scn");
+    page.Start();
+    ASSERT_EQ(page.GetScenes3D().GetCount(), 1);
+    CScene *scene = page.GetScenes3D().GetAt(0);
+    EXPECT_EQ(scene->GetName(), "WALK");
+    EXPECT_TRUE(scene->HasDeferredContent());
+    const std::unique_ptr<CScene> eager = scratch.World()->LoadMap("box.map");
+    const CScene &view = *scene;
+    EXPECT_EQ(view.GetShapesCount(), eager->GetShapesCount());
+    EXPECT_EQ(view.GetShapesCount(), 2); // the world mesh and the light's marker
+    EXPECT_TRUE(capture.messages.empty()) << capture.messages[0];
+    page.Finish();
+}
+
+// A map that is not there is reported while the page starts, not when it is first shown.
+TEST(DeferredScene, MissingMapIsReportedAtStart)
+{
+    ScratchWorld scratch;
+    MessageCapture capture;
+    scratch.WriteScript("page.scn", "scene page\n{\n scene3d Walk\n {\n  import = nowhere.map\n  import_type = MAP\n }\n}\n");
+    CAppScene page{"page"};
+    page.SetImport("page.scn");
+    page.Start();
+    ASSERT_EQ(capture.messages.size(), 1u);
+    EXPECT_NE(capture.messages[0].find("NOWHERE.MAP"), std::string::npos) << capture.messages[0];
+    ASSERT_EQ(page.GetScenes3D().GetCount(), 1);
+    EXPECT_FALSE(page.GetScenes3D().GetAt(0)->HasDeferredContent());
+    page.Finish();
+}

@@ -171,7 +171,7 @@ TEST(HammerScene, TheSampleMapsFindTheirTextures)
     MessageCapture capture;
     for (const char *texture : {"map_floor.tga", "map_wall.tga", "map_pillar.tga", "map_portal.tga"})
         scratch.Write(std::string("images/") + texture, ReadFile(demo + "images/" + texture));
-    for (const char *name : {"room.map", "doorway.map"}) {
+    for (const char *name : {"room.map", "doorway.map", "halls.map"}) {
         scratch.Write(std::string("maps/") + name, ReadFile(demo + "maps/" + name));
         const std::unique_ptr<CScene> scene = scratch.World()->LoadMap(name);
         ASSERT_GE(scene->GetShapesCount(), 3) << name;
