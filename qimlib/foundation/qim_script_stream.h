@@ -7,6 +7,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
+
+// One problem the parser found in a script, at its line (0 for the file as a whole).
+struct CScriptProblem {
+    int line = 0;
+    std::string text;
+};
 
 class CScriptStream {
 public:
@@ -33,8 +40,9 @@ public:
     // A string the line cleaner may reuse from line to line.
     std::string &Scratch() { return scratch_; }
 
-    // Problems the parser found; only the first is kept in full.
+    // Problems the parser found; only the first is kept in full, unless a list collects them all.
     void ReportProblem(const char *what);
+    void CollectProblems(std::vector<CScriptProblem> *problems) { problems_ = problems; }
     // Stops the reading after a problem that makes the rest of the file unusable.
     void Stop(const char *what);
     int ProblemCount() const { return problemCount_; }
@@ -59,6 +67,7 @@ private:
     int lineNumber_ = 0;
     int problemCount_ = 0;
     std::string firstProblem_;
+    std::vector<CScriptProblem> *problems_ = nullptr;
 };
 
 // Reads and cleans one script line into `line`: 0 for a line to use, -1 for an empty line,
