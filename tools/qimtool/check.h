@@ -1,0 +1,43 @@
+#pragma once
+// The pieces of "qimtool check": the report of problems by file and line, the entries and keys the
+// engine reads, and the media checks with the engine's own readers.
+
+#include <string>
+#include <vector>
+
+class CEntity;
+class CResourceDirs;
+
+namespace qimtool::check {
+
+enum class Severity { Error, Warning };
+
+// Problems in the order found, printed as "FILE:LINE: error: TEXT" (no line for a whole file).
+class CReport {
+public:
+    void Add(const std::string &file, int line, Severity severity, const std::string &text);
+    void Error(const std::string &file, int line, const std::string &text) { Add(file, line, Severity::Error, text); }
+    void Warning(const std::string &file, int line, const std::string &text) { Add(file, line, Severity::Warning, text); }
+    int Errors() const { return errors_; }
+    int Warnings() const { return warnings_; }
+
+private:
+    int errors_ = 0;
+    int warnings_ = 0;
+};
+
+// Warns about every property and child entity of `entity` (whose parent has category `parent`, ""
+// at the top of a file) that the engine does not read, and so on down its children. "code"
+// entities hold statements and are left alone.
+void CheckKeys(const CEntity &entity, const std::string &parent, const std::string &file, CReport &report);
+
+// What a media file's reader says about it: empty when the reader takes it, else why not.
+std::string PictureProblem(const std::string &path);
+std::string WaveProblem(const std::string &path);
+std::string SpriteProblem(const std::string &path);
+
+// Sprites are read onto a recording device: StartMedia before the first SpriteProblem, StopMedia after the last.
+void StartMedia();
+void StopMedia();
+
+} // namespace qimtool::check
