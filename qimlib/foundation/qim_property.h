@@ -5,8 +5,6 @@
 #include "foundation/qim_string.h"
 #include "foundation/qim_vector.h"
 
-#include <cstdint>
-
 class CLog;
 
 class CProperty {
@@ -32,9 +30,6 @@ public:
     const CString &Value() const { return value_; }
     void SetValue(const char *value) { value_ = value; }
     void SetValue(const CString &value) { value_ = value; }
-    // Line of the property in its script (from 1); 0 for a property made in code.
-    int GetLine() const { return line_; }
-    void SetLine(int line) { line_ = line; }
 
     int GetValueAsInt() const { return value_.ToInt(); }
     float GetValueAsFloat() const { return value_.ToFloat(); }
@@ -55,5 +50,4 @@ private:
     // Names repeat throughout a script ("time", "value"): each distinct one is kept once.
     const CString *name_;
     CString value_;
-    int32_t line_ = 0;
 };

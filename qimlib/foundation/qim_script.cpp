@@ -92,7 +92,7 @@ void ParseProperty(CScriptStream &stream, CEntity &entity, const CString &line)
     const CString name = NextWord(line.Str(), position, kPropertySet);
     const CString value = NextWord(line.Str(), position, kPropertySet);
     auto *property = new CProperty(name, value);
-    property->SetLine(stream.LineNumber());
+    stream.NoteProperty(property);
     entity.AddProperty(property);
 }
 
@@ -178,15 +178,15 @@ CEntity *ParseEntity(CScriptStream &stream, const char *firstLine)
     }
 }
 
-CEntityList *LoadScriptFile(const char *path) { return LoadScriptFile(path, nullptr); }
+CEntityList *LoadScriptFile(const char *path) { return LoadScriptFile(path, static_cast<CScriptDiagnostics *>(nullptr)); }
 
-CEntityList *LoadScriptFile(const char *path, std::vector<CScriptProblem> *problems)
+CEntityList *LoadScriptFile(const char *path, CScriptDiagnostics *diagnostics)
 {
     auto *list = new CEntityList;
     qim::platform::FilePtr file = qim::platform::OpenFile(path ? path : "", "rt");
     if (!file) {
-        if (problems)
-            problems->push_back({0, "cannot be read"});
+        if (diagnostics)
+            diagnostics->problems.push_back({0, "cannot be read"});
         else
             ShowMessage("Can't load file: %s", path ? path : "");
         return list;
@@ -194,10 +194,10 @@ CEntityList *LoadScriptFile(const char *path, std::vector<CScriptProblem> *probl
     // The stream reads in blocks of its own: a stdio buffer would only add a copy.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     CScriptStream stream(file.get());
-    stream.CollectProblems(problems);
+    stream.CollectDiagnostics(diagnostics);
     while (CEntity *entity = ParseEntity(stream))
         list->Add(entity);
-    if (problems)
+    if (diagnostics)
         return list;
     if (stream.ProblemCount() > 1)
         ShowMessage("Script %s, %s (and %d more problems)", path, stream.FirstProblem().c_str(), stream.ProblemCount() - 1);

@@ -21,8 +21,8 @@ for file in bin/qimtool bin/qimplay include/qimlib/presentation/qim_runtime.h in
 done
 "$prefix/bin/qimtool" --help >/dev/null || fail "the installed qimtool does not run"
 
-printf 'application demo\n{\n    // a comment\n    width = 640\n}\n' >"$work/test.app"
-expected="application demo width=640 line=4"
+printf '// a comment\n\napplication demo\n{\n    width = 640\n}\n' >"$work/test.app"
+expected="application demo width=640 line=3"
 
 cmake -S "$source" -B "$work/cmake-build" -G Ninja -DCMAKE_BUILD_TYPE="${QIM_BUILD_TYPE:-Debug}" \
     -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "find_package(qimlib)"; }

@@ -479,17 +479,22 @@ TEST(ScriptSave, EmptyListEmptiesTheFileAndFailuresAreReported)
 TEST(Script, EntitiesPropertiesAndStatementsKeepTheirLines)
 {
     // Comments, blank lines, a trailing comment and a child announced mid-body all count as lines.
-    Loaded loaded = LoadText("// comment\n\nscene s\n{\n    a = 1 \\\\ note\n\n    sprite x\n    {\n"
+    TempDir dir;
+    const std::string path = dir.Path("lines.scn");
+    WriteFile(path, "// comment\n\nscene s\n{\n    a = 1 \\\\ note\n\n    sprite x\n    {\n"
                              "        // inner\n        b = 2\n    }\n    method m\n    {\n        code c\n        {\n"
                              "            APP.EXIT();APP.SHOWCURSOR()\n        }\n    }\n}\n");
-    ASSERT_EQ(loaded.list->GetCount(), 1);
-    const CEntity *scene = loaded.list->GetAt(0);
+    CScriptDiagnostics diagnostics;
+    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_TRUE(diagnostics.problems.empty());
+    const CEntity *scene = list->GetAt(0);
     EXPECT_EQ(scene->GetLine(), 3);
-    EXPECT_EQ(scene->GetProperty("a", 0)->GetLine(), 5);
+    EXPECT_EQ(diagnostics.LineOf(scene->GetProperty("a", 0)), 5);
     const CEntity *sprite = scene->GetEntity("sprite", 0);
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->GetLine(), 7);
-    EXPECT_EQ(sprite->GetProperty("b", 0)->GetLine(), 10);
+    EXPECT_EQ(diagnostics.LineOf(sprite->GetProperty("b", 0)), 10);
     const CEntity *code = scene->GetEntity("method", 0)->GetEntity("code", 0);
     ASSERT_EQ(code->GetChildrenCount(), 2);
     EXPECT_EQ(code->GetLine(), 14);
@@ -497,7 +502,8 @@ TEST(Script, EntitiesPropertiesAndStatementsKeepTheirLines)
     EXPECT_EQ(code->GetChildEntity(1)->GetLine(), 16);
     // Entities and properties made in code have no line.
     EXPECT_EQ(CEntity("n", "c").GetLine(), 0);
-    EXPECT_EQ(CProperty("k", "v").GetLine(), 0);
+    const CProperty other("k", "v");
+    EXPECT_EQ(diagnostics.LineOf(&other), 0);
 }
 
 TEST(Script, CollectedProblemsComeWithTheirLinesAndNoMessage)
@@ -507,10 +513,11 @@ TEST(Script, CollectedProblemsComeWithTheirLinesAndNoMessage)
     WriteFile(path, "single\n{\n}\ngood one\n{\n= 5\ncode c\n{\nNODOT;APP.EXIT()\n}\n}\n{\nx = 1\n}\n");
     std::vector<std::string> messages;
     qim::platform::SetMessageCapture([&](const char *m) { messages.emplace_back(m); });
-    std::vector<CScriptProblem> problems;
-    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &problems));
-    std::vector<CScriptProblem> missing;
-    std::unique_ptr<CEntityList> none(LoadScriptFile(dir.Path("none.scn").c_str(), &missing));
+    CScriptDiagnostics diagnostics, missingFile;
+    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    std::unique_ptr<CEntityList> none(LoadScriptFile(dir.Path("none.scn").c_str(), &missingFile));
+    const std::vector<CScriptProblem> &problems = diagnostics.problems;
+    const std::vector<CScriptProblem> &missing = missingFile.problems;
     qim::platform::SetMessageCapture({});
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(list->GetCount(), 1);

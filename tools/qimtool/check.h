@@ -6,7 +6,7 @@
 #include <vector>
 
 class CEntity;
-class CResourceDirs;
+struct CScriptDiagnostics;
 
 namespace qimtool::check {
 
@@ -29,7 +29,9 @@ private:
 // Warns about every property and child entity of `entity` (whose parent has category `parent`, ""
 // at the top of a file) that the engine does not read, and so on down its children. "code"
 // entities hold statements and are left alone.
-void CheckKeys(const CEntity &entity, const std::string &parent, const std::string &file, CReport &report);
+// `lines` gives the properties' lines.
+void CheckKeys(const CEntity &entity, const std::string &parent, const std::string &file,
+               const CScriptDiagnostics &lines, CReport &report);
 
 // What a media file's reader says about it: empty when the reader takes it, else why not.
 std::string PictureProblem(const std::string &path);

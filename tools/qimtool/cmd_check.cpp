@@ -46,7 +46,7 @@ std::string Upper(const CString &text)
 struct SceneFile {
     std::string name;    // as the episode file names it
     std::string display; // the path printed in reports
-    std::unique_ptr<CEntityList> list;
+    const CEntityList *list = nullptr;
     const CEntity *scene = nullptr;
 };
 
@@ -60,13 +60,13 @@ public:
     void Run()
     {
         const std::string display = ScriptDisplay(location_.description);
-        std::unique_ptr<CEntityList> list = LoadScript(location_.description, display);
+        const CEntityList *list = LoadScript(location_.description, display);
         if (!list)
             return;
         const CEntity *application = TopEntity(*list, "application", display);
         if (!application)
             return;
-        check::CheckKeys(*application, "", display, report_);
+        check::CheckKeys(*application, "", display, lines_, report_);
         CheckDescription(*application, display);
         for (SceneFile &scene : scenes_)
             if (scene.scene)
@@ -90,19 +90,23 @@ private:
     }
 
     // The script as the engine reads it; its syntax problems reported. Null when it cannot be read.
-    std::unique_ptr<CEntityList> LoadScript(const std::string &name, const std::string &display)
+    // Every list stays until the check ends, so the properties' lines stay theirs.
+    const CEntityList *LoadScript(const std::string &name, const std::string &display)
     {
         const std::string path = dirs_.GetDirectory(kResScript) + name;
         if (!qim::platform::FileExists(path)) {
             report_.Error(display, 0, "cannot be read");
             return nullptr;
         }
-        std::vector<CScriptProblem> problems;
-        std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &problems));
-        for (const CScriptProblem &problem : problems)
+        CScriptDiagnostics diagnostics;
+        lists_.emplace_back(LoadScriptFile(path.c_str(), &diagnostics));
+        for (const CScriptProblem &problem : diagnostics.problems)
             report_.Error(display, problem.line, problem.text);
-        return list;
+        lines_.propertyLines.merge(diagnostics.propertyLines);
+        return lists_.back().get();
     }
+
+    int Line(const CProperty *property) const { return lines_.LineOf(property); }
 
     // The first top-level entity of `category`; the others are read by nothing.
     const CEntity *TopEntity(const CEntityList &list, const char *category, const std::string &display)
@@ -170,7 +174,7 @@ private:
                           entity.Category().Str() + " '" + entity.Name().Str() + "' names no " + what + " file ('" + key + "')");
             return;
         }
-        CheckMediaFile(property->Value(), kind, what, display, property->GetLine(), problem);
+        CheckMediaFile(property->Value(), kind, what, display, Line(property), problem);
     }
 
     void CheckMediaFile(const CString &name, int kind, const char *what, const std::string &display, int line,
@@ -200,7 +204,7 @@ private:
         if (!start)
             report_.Error(display, application.GetLine(), "no 'episodestart': no episode starts");
         else if (!episodes.count(startName = Upper(start->Value())))
-            report_.Error(display, start->GetLine(), "episodestart '" + start->Value().Str() + "' names no episode of the description");
+            report_.Error(display, Line(start), "episodestart '" + start->Value().Str() + "' names no episode of the description");
         for (int i = 0; i < application.GetChildrenCount(); ++i) {
             const CEntity *child = application.GetChildEntity(i);
             if (!child || child->Category() != "episode")
@@ -211,7 +215,7 @@ private:
                 continue;
             }
             // Only the episode that starts is read by the engine; the others are checked all the same.
-            CheckEpisode(import->Value().Str(), import->GetLine(), display);
+            CheckEpisode(import->Value().Str(), Line(import), display);
         }
         if (const CEntity *music = application.GetEntity("music", 0))
             CheckMusic(*music, display);
@@ -221,7 +225,7 @@ private:
     {
         const CProperty *type = music.GetProperty("type", 0);
         if (!type || type->Value() != "wav")
-            report_.Warning(display, type ? type->GetLine() : music.GetLine(),
+            report_.Warning(display, type ? Line(type) : music.GetLine(),
                             "music '" + music.Name().Str() + "' plays only with 'type = wav'");
         CheckMedia(music, "filename", kResMusic, "music", display, check::WaveProblem);
     }
@@ -233,11 +237,11 @@ private:
             report_.Error(from, line, "episode file '" + name + "' not found in scripts/");
             return;
         }
-        std::unique_ptr<CEntityList> list = LoadScript(name, display);
+        const CEntityList *list = LoadScript(name, display);
         const CEntity *episode = list ? TopEntity(*list, "episode", display) : nullptr;
         if (!episode)
             return;
-        check::CheckKeys(*episode, "", display, report_);
+        check::CheckKeys(*episode, "", display, lines_, report_);
         std::set<std::string> names;
         for (int i = 0; i < episode->GetChildrenCount(); ++i) {
             const CEntity *child = episode->GetChildEntity(i);
@@ -251,13 +255,13 @@ private:
                                 "scene '" + child->Name().Str() + "' has no 'import': it is empty unless a program builds it");
                 continue;
             }
-            LoadScene(import->Value().Str(), import->GetLine(), display);
+            LoadScene(import->Value().Str(), Line(import), display);
         }
         const CProperty *start = episode->GetProperty("scenestart", 0);
         if (!start)
             report_.Error(display, episode->GetLine(), "no 'scenestart': no scene starts");
         else if (!names.count(Upper(start->Value())))
-            report_.Error(display, start->GetLine(), "scenestart '" + start->Value().Str() + "' names no scene of the episode");
+            report_.Error(display, Line(start), "scenestart '" + start->Value().Str() + "' names no scene of the episode");
     }
 
     // Reads a scene file once; its scene name and sounds become known to every other scene.
@@ -296,7 +300,7 @@ private:
     {
         const CProperty *property = entity.GetProperty(key, 0);
         if (property && !names.methods.count(Upper(property->Value())))
-            report_.Error(display, property->GetLine(),
+            report_.Error(display, Line(property),
                           std::string(key) + " '" + property->Value().Str() + "' of " + entity.Category().Str() + " '" +
                               entity.Name().Str() + "' names no method of the scene");
     }
@@ -311,11 +315,11 @@ private:
             return;
         const auto other = soundScenes_.find(sound);
         if (other != soundScenes_.end())
-            report_.Warning(display, property->GetLine(),
+            report_.Warning(display, Line(property),
                             std::string(key) + " '" + property->Value().Str() + "' is a sound of scene '" + other->second +
                                 "' only: the button finds it only after that scene has run");
         else
-            report_.Error(display, property->GetLine(),
+            report_.Error(display, Line(property),
                           std::string(key) + " '" + property->Value().Str() + "' of button '" + button.Name().Str() +
                               "' names no sound");
     }
@@ -324,7 +328,7 @@ private:
     {
         const CEntity &scene = *file.scene;
         const std::string &display = file.display;
-        check::CheckKeys(scene, "", display, report_);
+        check::CheckKeys(scene, "", display, lines_, report_);
         SceneNames names;
         names.scene = Upper(scene.Name());
         for (int i = 0; i < scene.GetChildrenCount(); ++i) {
@@ -365,7 +369,7 @@ private:
             } else if (category == "image") {
                 const CProperty *sprite = child->GetProperty("sprite", 0);
                 if (sprite && !names.sprites.count(Upper(sprite->Value())))
-                    report_.Warning(display, sprite->GetLine(), "image '" + child->Name().Str() + "' names no sprite of the scene");
+                    report_.Warning(display, Line(sprite), "image '" + child->Name().Str() + "' names no sprite of the scene");
             } else if (category == "button") {
                 CheckButton(*child, names, display);
             } else if (category == "scene3d") {
@@ -387,7 +391,7 @@ private:
         if (!sprite)
             report_.Warning(display, button.GetLine(), "button '" + button.Name().Str() + "' has no sprite: it can be neither seen nor clicked");
         else if (!names.sprites.count(Upper(sprite->Value())))
-            report_.Error(display, sprite->GetLine(),
+            report_.Error(display, Line(sprite),
                           "sprite '" + sprite->Value().Str() + "' of button '" + button.Name().Str() + "' names no sprite of the scene");
         for (const char *key : {"snd_std", "snd_glow", "snd_click"})
             CheckSoundRef(button, key, names, display);
@@ -404,11 +408,11 @@ private:
             CString kind = type ? type->Value() : CString();
             kind.MakeUpper();
             if (kind == "LWS")
-                CheckMediaFile(import->Value(), kResScene, "LightWave scene", display, import->GetLine(), nullptr);
+                CheckMediaFile(import->Value(), kResScene, "LightWave scene", display, Line(import), nullptr);
             else if (kind == "MAP")
-                CheckMediaFile(import->Value(), kResMap, "map", display, import->GetLine(), nullptr);
+                CheckMediaFile(import->Value(), kResMap, "map", display, Line(import), nullptr);
             else
-                report_.Error(display, type ? type->GetLine() : scene3d.GetLine(),
+                report_.Error(display, type ? Line(type) : scene3d.GetLine(),
                               "3D scene '" + scene3d.Name().Str() + "' imports with 'import_type' " +
                                   (type ? "'" + type->Value().Str() + "'" : std::string("missing")) +
                                   ": only LWS and MAP make a 3D scene");
@@ -421,9 +425,9 @@ private:
             const CString &category = object->Category();
             const CProperty *file = object->GetProperty("filename", 0);
             if (file && (category == "shape" || category == "mesh"))
-                CheckMediaFile(file->Value(), kResObject, "object", display, file->GetLine(), nullptr);
+                CheckMediaFile(file->Value(), kResObject, "object", display, Line(file), nullptr);
             else if (file && category == "particlessystem")
-                CheckMediaFile(file->Value(), kResObject, "particle system", display, file->GetLine(), nullptr);
+                CheckMediaFile(file->Value(), kResObject, "particle system", display, Line(file), nullptr);
         }
     }
 
@@ -432,14 +436,14 @@ private:
         if (const CEntity *images = slideshow.GetEntity("images", 0)) {
             for (int i = 0; i < images->GetPropertiesCount(); ++i) {
                 const CProperty *image = images->GetProperty(i);
-                CheckMediaFile(image->Value(), kResImage, "picture", display, image->GetLine(), check::PictureProblem);
+                CheckMediaFile(image->Value(), kResImage, "picture", display, Line(image), check::PictureProblem);
             }
         } else {
             report_.Warning(display, slideshow.GetLine(), "slideshow '" + slideshow.Name().Str() + "' has no 'images' entry: it shows nothing");
         }
         for (const char *key : {"but_next", "but_prev"})
             if (const CProperty *button = slideshow.GetProperty(key, 0); button && !names.buttons.count(Upper(button->Value())))
-                report_.Error(display, button->GetLine(),
+                report_.Error(display, Line(button),
                               std::string(key) + " '" + button->Value().Str() + "' names no button of the scene");
     }
 
@@ -502,6 +506,9 @@ private:
     CReport &report_;
     CResourceDirs dirs_;
     std::vector<SceneFile> scenes_;
+    std::vector<std::unique_ptr<CEntityList>> lists_;
+    // The lines of the properties of every list read.
+    CScriptDiagnostics lines_;
     std::set<std::string> sceneNames_;
     // Every sound of every scene file, with the scene that makes it.
     std::map<std::string, std::string> soundScenes_;

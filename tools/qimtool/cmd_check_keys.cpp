@@ -2,6 +2,7 @@
 #include "check.h"
 
 #include "foundation/qim_entity.h"
+#include "foundation/qim_script_stream.h"
 
 #include <cstring>
 
@@ -72,7 +73,8 @@ bool InList(const char *list, const std::string &word)
 
 } // namespace
 
-void CheckKeys(const CEntity &entity, const std::string &parent, const std::string &file, CReport &report)
+void CheckKeys(const CEntity &entity, const std::string &parent, const std::string &file,
+               const CScriptDiagnostics &lines, CReport &report)
 {
     const std::string category = entity.Category().Str();
     if (category == "code")
@@ -84,7 +86,7 @@ void CheckKeys(const CEntity &entity, const std::string &parent, const std::stri
         for (int i = 0; i < entity.GetPropertiesCount(); ++i) {
             const CProperty *property = entity.GetProperty(i);
             if (!InList(kind->keys, property->Name().Str()))
-                report.Warning(file, property->GetLine(),
+                report.Warning(file, lines.LineOf(property),
                                "unknown key '" + property->Name().Str() + "' in " + category + " '" +
                                    entity.Name().Str() + "' (the engine does not read it)");
         }
@@ -98,7 +100,7 @@ void CheckKeys(const CEntity &entity, const std::string &parent, const std::stri
                            "unknown entry '" + child->Category().Str() + "' in " + category + " '" +
                                entity.Name().Str() + "' (the engine does not read it)");
         else
-            CheckKeys(*child, category, file, report);
+            CheckKeys(*child, category, file, lines, report);
     }
 }
 

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         return 1;
     const CEntity *first = list->GetAt(0);
     std::printf("%s %s width=%d line=%d\n", first->GetCategory().GetBuffer(), first->GetName().GetBuffer(),
-                first->GetPropertyValueAsInt("width"), first->GetProperty("width", 0)->GetLine());
+                first->GetPropertyValueAsInt("width"), first->GetLine());
     CPresentationLocation location;
     std::string error;
     return LocatePresentation(argv[1], location, error) ? 1 : 0;
