@@ -23,7 +23,17 @@ void SaveObserver(const CWorld *world)
     configuration->WriteVector("OBSERVER", "OBSERVER_ROT", world->GetObserverRotation());
 }
 
-// The frame drawn next is saved (the back buffer is read before it is presented).
+// Draws a frame as a paint message does.
+void Repaint(CWorld *world)
+{
+    world->BeginFrame();
+    if (CAppScene *scene = GetCurrentScene(); scene && !world->IsFlashPhase())
+        scene->Render();
+    world->EndFrame();
+}
+
+// The frame drawn next is saved (the back buffer is read before it is presented); while paused no
+// frame comes, so one is drawn for it at once.
 void TakeScreenshot(CWorld *world)
 {
     const std::string name = NextScreenshotName();
@@ -33,6 +43,8 @@ void TakeScreenshot(CWorld *world)
         return;
     }
     world->RequestScreenshot(name);
+    if (IsPaused())
+        Repaint(world);
 }
 
 // False when the key ends the message without the default handling.
@@ -85,12 +97,8 @@ intptr_t MainWindowProc(CNativeWindow *window, MessageType message, uintptr_t wP
             world->RestoreDevice();
         break;
     case MessageType::Paint:
-        if (world) {
-            world->BeginFrame();
-            if (CAppScene *scene = GetCurrentScene(); scene && !world->IsFlashPhase())
-                scene->Render();
-            world->EndFrame();
-        }
+        if (world)
+            Repaint(world);
         break;
     case MessageType::KeyDown:
         // Input before the world exists (during start-up) is dropped.

@@ -55,6 +55,16 @@ if start_player TovrinDemo "$run" -window -log; then
         close_to "$(file_pixel "$run/screenshot-001.png" 314 392)" "$STD" || fail "the screenshot does not show the menu"
     fi
     grep -q "Screenshot saved: screenshot-001.png" "$run/Application_windowed.log" || fail "the screenshot is not logged"
+    # Paused, no frame is drawn by the loop: F12 draws one for itself, with the next free number.
+    xdotool key p
+    sleep 0.5
+    xdotool key F12
+    for _ in $(seq 1 40); do
+        [ -s "$run/screenshot-002.png" ] && break
+        sleep 0.25
+    done
+    [ -s "$run/screenshot-002.png" ] || fail "F12 while paused saved no screenshot-002.png"
+    xdotool key p
     click 400 392
     wait_for_exit || fail "the menu's exit button: exit status $?"
     ! grep -q '^Message: ' "$work/stderr" || { fail "the demo's data showed messages"; grep '^Message: ' "$work/stderr" >&2; }
