@@ -29,7 +29,7 @@ expect_report "$scn:$(line_of "$scn" 'colour = 255'): warning: unknown key 'colo
 [ "$(wc -l <"$work/out")" -eq 3 ] || { fail "expected exactly three reports"; cat "$work/out" >&2; }
 
 # More faults, each in its own file: syntax, a damaged WAV, a scene and a sprite named but absent,
-# an unknown entry, a missing episode file.
+# an unknown entry, a missing episode file, a damaged LightWave scene and one whose object is gone.
 copy2="$work/copy2"
 cp -r "$data" "$copy2"
 printf 'RIFF\004\000\000\000WAVEjunk' >"$copy2/sounds/glow.wav"
@@ -41,6 +41,8 @@ gallery="$copy2/scripts/gallery.scn"
 sed -i '0,/sprite = next/s//sprite = nest/' "$gallery"
 sed -i '0,/^{/s//{\n    widget w1\n    {\n    }/' "$gallery"
 sed -i 's/import = maps.scn/import = maps_gone.scn/' "$copy2/scripts/tovrin_demo.epi"
+printf 'not a scene\n' >"$copy2/scenes/orbit.lws"
+rm "$copy2/objects/torus.lwo"
 expect_status 1 "check of a copy with more faults" "$tool" check "$copy2"
 menu2="$copy2/scripts/menu.scn"
 expect_report "$menu2:$(line_of "$menu2" glow.wav): error: sound 'glow.wav': the WAV reader refuses it"
@@ -50,6 +52,9 @@ expect_report "$gallery:$(line_of "$gallery" 'sprite = nest'): error: sprite 'ne
 expect_report "$gallery:$(line_of "$gallery" 'widget w1'): warning: unknown entry 'widget' in scene"
 epi="$copy2/scripts/tovrin_demo.epi"
 expect_report "$epi:$(line_of "$epi" maps_gone.scn): error: scene file 'maps_gone.scn' not found in scripts/"
+demo="$copy2/scripts/tovrin_demo.scn"
+expect_report "$demo:$(line_of "$demo" 'import = orbit.lws'): error: LightWave scene 'orbit.lws': the LightWave scene reader refuses it"
+expect_report "$demo:$(line_of "$demo" 'import = spin.lws'): error: LightWave scene 'spin.lws': its object 'Objects/torus.lwo' is found neither"
 
 # Usage and a directory that holds no presentation.
 expect_status 2 "check without a presentation" "$tool" check

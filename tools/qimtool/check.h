@@ -38,6 +38,11 @@ std::string PictureProblem(const std::string &path);
 std::string WaveProblem(const std::string &path);
 std::string SpriteProblem(const std::string &path);
 
+// A LightWave scene file: what its reader says (first, when it refuses the file), then every mesh
+// file it names that is found neither where it says, nor beside the scene, nor in `objects`
+// (the objects directory, ending with its separator).
+std::vector<std::string> LwsSceneProblems(const std::string &path, const std::string &objects);
+
 // Sprites are read onto a recording device: StartMedia before the first SpriteProblem, StopMedia after the last.
 void StartMedia();
 void StopMedia();

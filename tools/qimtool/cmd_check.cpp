@@ -407,15 +407,19 @@ private:
             const CProperty *type = scene3d.GetProperty("import_type", 0);
             CString kind = type ? type->Value() : CString();
             kind.MakeUpper();
-            if (kind == "LWS")
-                CheckMediaFile(import->Value(), kResScene, "LightWave scene", display, Line(import), nullptr);
-            else if (kind == "MAP")
+            std::string path;
+            if (kind == "LWS") {
+                if (FindResource(import->Value(), kResScene, "LightWave scene", display, Line(import), path))
+                    for (const std::string &problem : check::LwsSceneProblems(path, dirs_.GetDirectory(kResObject)))
+                        report_.Error(display, Line(import), "LightWave scene '" + import->Value().Str() + "': " + problem);
+            } else if (kind == "MAP") {
                 CheckMediaFile(import->Value(), kResMap, "map", display, Line(import), nullptr);
-            else
+            } else {
                 report_.Error(display, type ? Line(type) : scene3d.GetLine(),
                               "3D scene '" + scene3d.Name().Str() + "' imports with 'import_type' " +
                                   (type ? "'" + type->Value().Str() + "'" : std::string("missing")) +
                                   ": only LWS and MAP make a 3D scene");
+            }
             return;
         }
         for (int i = 0; i < scene3d.GetChildrenCount(); ++i) {

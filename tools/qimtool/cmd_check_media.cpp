@@ -5,6 +5,10 @@
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
+#include "foundation/qim_path.h"
+#include "foundation/qim_resourcedirs.h"
+#include "importers/qim_lws.h"
+#include "importers/qim_lws_build.h"
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_spritefile.h"
 #include "objects2d/qim_wavefile.h"
@@ -91,6 +95,30 @@ std::string WaveProblem(const std::string &path)
     if (wave.GetAvailableDataSize() == 0)
         return "the WAV file holds no samples";
     return std::string();
+}
+
+std::vector<std::string> LwsSceneProblems(const std::string &path, const std::string &objects)
+{
+    std::vector<std::string> problems;
+    CMessageCatcher catcher;
+    if (!IsReadableLwsVersion(IsLWS(CString(path.c_str()), nullptr))) {
+        problems.push_back("the LightWave scene reader refuses it (not a scene of versions 1 to 5)");
+        return problems;
+    }
+    std::unique_ptr<CLwsScene> model = ReadLwsScene(CString(path.c_str()), CString(path.c_str()), nullptr);
+    if (!model) {
+        problems.push_back(catcher.Reason("the LightWave scene reader refuses it"));
+        return problems;
+    }
+    for (const auto &mesh : model->meshes) {
+        if (!FindLwsMeshFile(*model, mesh->filePath).empty())
+            continue;
+        const std::string name = CPath(mesh->filePath).GetFileName();
+        if (name.empty() || !qim::platform::FileExists(UpperCasePath(objects + name)))
+            problems.push_back("its object '" + mesh->filePath.Str() +
+                               "' is found neither there, nor beside the scene, nor in objects/");
+    }
+    return problems;
 }
 
 std::string SpriteProblem(const std::string &path)
