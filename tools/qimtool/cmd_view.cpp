@@ -176,8 +176,8 @@ bool FrameBounds(CAnimFrames &frames, CVector3 &lo, CVector3 &hi)
     return any;
 }
 
-// The observer's first place: the level's start, else the scene's first camera, else in front
-// of the model (or in the middle of a level without a start).
+// The observer's first place: the level's start, the scene's first camera or the origin, in
+// front of a model, or in the middle of a level without a start.
 void PlaceObserver(CWorld &world, const Viewed &viewed)
 {
     CCamera &observer = *world.GetObserver();
@@ -199,11 +199,10 @@ void PlaceObserver(CWorld &world, const Viewed &viewed)
         return;
     }
     if (viewed.scene) {
+        // A scene without a camera (a map) is seen from the origin, as the engine shows it.
         if (viewed.scene->GetCamerasCount() > 0) {
             observer.SetPosition(viewed.scene->GetCamera(0)->GetPosition());
             observer.SetRotation(viewed.scene->GetCamera(0)->GetRotation());
-        } else {
-            observer.SetPosition(CVector3(0, 1, -10));
         }
         return;
     }
