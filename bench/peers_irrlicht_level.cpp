@@ -2,6 +2,10 @@
 
 #include <irrlicht/irrlicht.h>
 
+#include <GL/gl.h>
+
+#include <vector>
+
 namespace {
 
 irr::IrrlichtDevice *Device(void *device) { return static_cast<irr::IrrlichtDevice *>(device); }
@@ -38,10 +42,11 @@ size_t CIrrlichtLevel::Load(const char *name)
     if (!device_)
         return 0;
     irr::scene::ISceneManager *scene = Device(device_)->getSceneManager();
-    if (node_) {
-        static_cast<irr::scene::ISceneNode *>(node_)->remove();
-        node_ = nullptr;
-    }
+    for (void *&node : nodes_)
+        if (node) {
+            static_cast<irr::scene::ISceneNode *>(node)->remove();
+            node = nullptr;
+        }
     if (mesh_) {
         scene->getMeshCache()->removeMesh(static_cast<irr::scene::IAnimatedMesh *>(mesh_));
         mesh_ = nullptr;
@@ -51,12 +56,19 @@ size_t CIrrlichtLevel::Load(const char *name)
     irr::scene::IAnimatedMesh *mesh = scene->getMesh(name);
     if (!mesh)
         return 0;
-    irr::scene::IMesh *geometry = mesh->getMesh(irr::scene::quake3::E_Q3_MESH_GEOMETRY);
-    if (!geometry)
-        return 0;
     mesh_ = mesh;
-    node_ = scene->addOctreeSceneNode(geometry, nullptr, -1, 1024);
-    return geometry->getMeshBufferCount();
+    const irr::s32 parts[3] = {irr::scene::quake3::E_Q3_MESH_GEOMETRY, irr::scene::quake3::E_Q3_MESH_ITEMS,
+                               irr::scene::quake3::E_Q3_MESH_FOG};
+    size_t triangles = 0;
+    for (int k = 0; k < 3; ++k) {
+        irr::scene::IMesh *part = mesh->getMesh(parts[k]);
+        if (!part || part->getMeshBufferCount() == 0)
+            continue;
+        for (irr::u32 b = 0; b < part->getMeshBufferCount(); ++b)
+            triangles += part->getMeshBuffer(b)->getIndexCount() / 3;
+        nodes_[k] = scene->addOctreeSceneNode(part, nullptr, -1, 1024);
+    }
+    return triangles;
 }
 
 void CIrrlichtLevel::PlaceCamera(const float eye[3], const float at[3], float fieldOfView, float nearPlane,
@@ -97,4 +109,32 @@ bool CIrrlichtLevel::Draw(int frames)
         driver->endScene();
     }
     return true;
+}
+
+bool CIrrlichtLevel::SaveFrame(const char *path)
+{
+    if (!device_)
+        return false;
+    // Irrlicht's own screenshot reads the front buffer, which an X server without a compositor
+    // leaves black: one more frame is drawn and its back buffer read before it is shown.
+    irr::IrrlichtDevice *device = Device(device_);
+    irr::video::IVideoDriver *driver = device->getVideoDriver();
+    driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
+    device->getSceneManager()->drawAll();
+    std::vector<unsigned char> pixels(size_t(width_) * size_t(height_) * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    driver->endScene();
+    irr::video::IImage *image = driver->createImage(
+        irr::video::ECF_A8R8G8B8, irr::core::dimension2d<irr::u32>(irr::u32(width_), irr::u32(height_)));
+    if (!image)
+        return false;
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const unsigned char *p = &pixels[(size_t(height_ - 1 - y) * size_t(width_) + size_t(x)) * 4];
+            image->setPixel(irr::u32(x), irr::u32(y), irr::video::SColor(255, p[0], p[1], p[2]));
+        }
+    const bool written = driver->writeImageToFile(image, path);
+    image->drop();
+    return written;
 }

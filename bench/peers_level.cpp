@@ -1,7 +1,11 @@
 // Quake 3 levels against Irrlicht: load time (CPU milliseconds, median of RUNS loads with their
 // textures) and frames per second from the same places (the level's first player starts), same
 // window size, both on OpenGL in one run. Each engine reads the level from the .pk3 itself.
+// Ours and Irrlicht take turns for ROUNDS rounds (each with a fresh window), so both meet the same
+// machine load; every figure is the median over the rounds.
 // usage: peers_level LEVEL.pk3 maps/NAME.bsp [RUNS] [--size WxH] [--frames N] [--places N]
+//                    [--rounds N] [--shots DIR]
+// (--shots saves each side's last frame of each place, to see that both show the same.)
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_3ddevice.h"
 #include "foundation/qim_path.h"
@@ -78,6 +82,33 @@ struct Measured {
     bool ok = false;
 };
 
+// The median of each figure over the rounds.
+Measured MedianOf(const std::vector<Measured> &rounds)
+{
+    Measured out;
+    out.ok = true;
+    std::vector<double> loads;
+    for (const Measured &m : rounds) {
+        loads.push_back(m.loadMs);
+        out.ok = out.ok && m.ok;
+    }
+    out.loadMs = peers::MedianOf(loads);
+    for (size_t k = 0; out.ok && k < rounds[0].fps.size(); ++k) {
+        std::vector<double> fps;
+        for (const Measured &m : rounds)
+            fps.push_back(m.fps[k]);
+        out.fps.push_back(peers::MedianOf(fps));
+    }
+    return out;
+}
+
+std::string g_shots;
+
+std::string ShotPath(const char *side, size_t place)
+{
+    return g_shots + "/" + side + "_" + std::to_string(place + 1) + ".png";
+}
+
 Measured MeasureOurs(const std::string &archive, const std::string &name, int runs, int width, int height,
                      int frames, const std::vector<Place> &places)
 {
@@ -112,7 +143,8 @@ Measured MeasureOurs(const std::string &archive, const std::string &name, int ru
         }
         out.loadMs = peers::MedianOf(times);
         out.ok = loaded && loaded->GetFacesCount() > 0;
-        for (const Place &place : places) {
+        for (size_t k = 0; k < places.size(); ++k) {
+            const Place &place = places[k];
             world.SetObserverPosition(CVector3(place.eye[0] / 64, place.eye[2] / 64, -place.eye[1] / 64));
             world.SetObserverRotation(CVector3(0, kPi / 2 + place.angle * kPi / 180, 0));
             double start = 0;
@@ -126,6 +158,12 @@ Measured MeasureOurs(const std::string &archive, const std::string &name, int ru
                 world.Update();
                 world.BeginFrame();
                 loaded->Render();
+                if (i + 1 == frames + 5 && !g_shots.empty()) {
+                    world.GetDevice()->EndScene();
+                    world.GetDevice()->SaveScreenshot(ShotPath("ours", k));
+                    world.GetDevice()->Present();
+                    continue;
+                }
                 world.EndFrame();
             }
             out.fps.push_back(double(frames) / (WallSeconds() - start));
@@ -145,15 +183,16 @@ Measured MeasurePeer(const std::string &archive, const std::string &level, int r
     if (!irrlicht.IsReady())
         return out;
     std::vector<double> times;
-    size_t buffers = 0;
+    size_t triangles = 0;
     for (int i = 0; i < runs; ++i) {
         const double start = peers::CpuMs();
-        buffers = irrlicht.Load(level.c_str());
+        triangles = irrlicht.Load(level.c_str());
         times.push_back(peers::CpuMs() - start);
     }
     out.loadMs = peers::MedianOf(times);
-    out.ok = buffers > 0;
-    for (const Place &place : places) {
+    out.ok = triangles > 0;
+    for (size_t k = 0; k < places.size(); ++k) {
+        const Place &place = places[k];
         const float radians = place.angle * kPi / 180;
         const float at[3] = {place.eye[0] + std::cos(radians), place.eye[1] + std::sin(radians), place.eye[2]};
         // The same view as ours: field of view, and near and far planes in the file's units.
@@ -162,6 +201,8 @@ Measured MeasurePeer(const std::string &archive, const std::string &level, int r
         const double start = WallSeconds();
         irrlicht.Draw(frames);
         out.fps.push_back(double(frames) / (WallSeconds() - start));
+        if (!g_shots.empty())
+            irrlicht.SaveFrame(ShotPath("irrlicht", k).c_str());
     }
     return out;
 }
@@ -180,7 +221,7 @@ int main(int argc, char **argv)
     if (argc < 3)
         return Usage();
     const std::string archive = argv[1], level = argv[2];
-    int runs = 5, width = 800, height = 600, frames = 100, placesCount = 3;
+    int runs = 5, width = 800, height = 600, frames = 100, placesCount = 3, rounds = 3;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--size" && i + 1 < argc) {
@@ -188,6 +229,10 @@ int main(int argc, char **argv)
                 return Usage();
         } else if (arg == "--frames" && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
+        } else if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (arg == "--shots" && i + 1 < argc) {
+            g_shots = argv[++i];
         } else if (arg == "--places" && i + 1 < argc) {
             placesCount = std::atoi(argv[++i]);
         } else if (arg.rfind("--", 0) != 0) {
@@ -196,7 +241,7 @@ int main(int argc, char **argv)
             return Usage();
         }
     }
-    if (runs < 1 || frames < 1 || placesCount < 1)
+    if (runs < 1 || frames < 1 || placesCount < 1 || rounds < 1)
         return Usage();
 
     // The places come from the level itself, read once through our archive support.
@@ -214,17 +259,24 @@ int main(int argc, char **argv)
     const std::string name = level.substr(level.find_last_of('/') + 1);
     // Messages (textures the archive lacks) go to stderr instead of boxes that wait for a click.
     setenv("QIM_MESSAGES", "stderr", 1);
-    const Measured ours = MeasureOurs(archive, name, runs, width, height, frames, places);
-    if (!ours.ok) {
-        std::fprintf(stderr, "peers_level: our engine could not load %s\n", level.c_str());
-        return 1;
-    }
+    std::vector<Measured> ourRounds, peerRounds;
+    for (int r = 0; r < rounds; ++r) {
+        ourRounds.push_back(MeasureOurs(archive, name, runs, width, height, frames, places));
+        if (!ourRounds.back().ok) {
+            std::fprintf(stderr, "peers_level: our engine could not load %s\n", level.c_str());
+            return 1;
+        }
 #ifdef QIM_HAVE_IRRLICHT
-    const Measured peer = MeasurePeer(archive, level, runs, width, height, frames, places);
-    if (!peer.ok) {
-        std::fprintf(stderr, "peers_level: Irrlicht could not load %s\n", level.c_str());
-        return 1;
+        peerRounds.push_back(MeasurePeer(archive, level, runs, width, height, frames, places));
+        if (!peerRounds.back().ok) {
+            std::fprintf(stderr, "peers_level: Irrlicht could not load %s\n", level.c_str());
+            return 1;
+        }
+#endif
     }
+    const Measured ours = MedianOf(ourRounds);
+#ifdef QIM_HAVE_IRRLICHT
+    const Measured peer = MedianOf(peerRounds);
     peers::Row((name + " load (ms)").c_str(), ours.loadMs, "Irrlicht", peer.loadMs);
     for (size_t i = 0; i < places.size(); ++i)
         peers::Row((name + " fps, start " + std::to_string(i + 1) + " (higher wins)").c_str(), ours.fps[i], "Irrlicht",
