@@ -1080,6 +1080,7 @@ Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std:
         }
     }
     const uint32_t count = VertexCountOf(type, primitiveCount);
+    CountDraw(type, primitiveCount);
     if (indices)
         glDrawElements(PrimitiveOf(type), GLsizei(count), GL_UNSIGNED_INT, indices->data());
     else
@@ -1149,6 +1150,7 @@ Result CGLDevice::SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLui
         }
     }
     const uint32_t count = VertexCountOf(type, primitiveCount);
+    CountDraw(type, primitiveCount);
     if (indices) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer);
         glDrawElementsBaseVertex(PrimitiveOf(type), GLsizei(count), indices->type,
