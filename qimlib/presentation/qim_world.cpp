@@ -28,6 +28,8 @@
 #include "world3d/qim_generators.h"
 #include "world3d/qim_object3d.h"
 #include "world3d/qim_observer_keys.h"
+#include "world3d/qim_particles.h"
+#include "world3d/qim_particles_file.h"
 #include "world3d/qim_scene.h"
 
 using namespace qim::platform;
@@ -287,6 +289,11 @@ std::unique_ptr<CBspLevel> CWorld::LoadBspLevel(const std::string &name)
     std::unique_ptr<CBspLevel> level = LoadBspLevelFile(this, ResolvePath(name, kResMap, false));
     level->SetObserver(observer_.get());
     return level;
+}
+
+std::unique_ptr<CParticlesSystem> CWorld::LoadParticlesSystem(const std::string &name)
+{
+    return ::LoadParticlesSystem(this, ResolvePath(name, kResObject, true));
 }
 
 CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, name); }
