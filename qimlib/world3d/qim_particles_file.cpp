@@ -52,27 +52,52 @@ ParticlesFileStatus ReadParticlesRecord(std::FILE *file, CParticlesRecord &out)
     return whole ? ParticlesFileStatus::Read : ParticlesFileStatus::Cut;
 }
 
-bool WriteParticlesRecord(std::FILE *file, const CParticlesSystem &system)
+bool WriteParticlesRecord(std::FILE *file, const CParticlesRecord &record)
 {
     if (!file)
         return false;
     CBinaryWriter out(file);
     out.WriteBytes(kParticlesTag, sizeof kParticlesTag);
-    const CTexture *texture = system.GetTexture();
-    const std::string name = texture && !texture->GetName().Str().empty() ? texture->GetName().Str() : kNoTexture;
     // Zero-terminated, unlike the other strings of the records.
+    const std::string name = record.texture.empty() ? kNoTexture : record.texture;
     out.WriteBytes(name.c_str(), name.size() + 1);
-    out.WriteU8(system.GetGravity());
-    out.WriteI32(system.GetLimit());
-    if (!out.Ok() || !WriteValueRecord(file, system.GetRed()) || !WriteValueRecord(file, system.GetGreen()) ||
-        !WriteValueRecord(file, system.GetBlue()))
-        return false;
-    const CParticlesEmitter &emitter = *system.GetEmitter();
-    const CVector3 centre = emitter.GetCentre();
-    for (float value : {system.GetSize(), system.GetLifeTime(), centre.x, centre.y, centre.z, emitter.GetBoxWidth(),
-                        emitter.GetBoxHeight(), emitter.GetBoxDepth(), emitter.GetPeriod(), emitter.GetLifeTime()})
+    out.WriteU8(record.gravity);
+    out.WriteI32(record.limit);
+    const CValue zero;
+    for (const std::unique_ptr<CValue> *value : {&record.red, &record.green, &record.blue})
+        if (!out.Ok() || !WriteValueRecord(file, *value ? **value : zero))
+            return false;
+    for (float value : {record.size, record.lifeTime, record.centre.x, record.centre.y, record.centre.z, record.width,
+                        record.height, record.depth, record.period, record.emitterLifeTime})
         out.WriteF32(value);
     return out.Ok();
+}
+
+CParticlesRecord RecordOf(const CParticlesSystem &system)
+{
+    CParticlesRecord record;
+    const CTexture *texture = system.GetTexture();
+    record.texture = texture && !texture->GetName().Str().empty() ? texture->GetName().Str() : kNoTexture;
+    record.gravity = system.GetGravity();
+    record.limit = system.GetLimit();
+    record.red = system.GetRed().Clone();
+    record.green = system.GetGreen().Clone();
+    record.blue = system.GetBlue().Clone();
+    record.size = system.GetSize();
+    record.lifeTime = system.GetLifeTime();
+    const CParticlesEmitter &emitter = *system.GetEmitter();
+    record.centre = emitter.GetCentre();
+    record.width = emitter.GetBoxWidth();
+    record.height = emitter.GetBoxHeight();
+    record.depth = emitter.GetBoxDepth();
+    record.period = emitter.GetPeriod();
+    record.emitterLifeTime = emitter.GetLifeTime();
+    return record;
+}
+
+bool WriteParticlesRecord(std::FILE *file, const CParticlesSystem &system)
+{
+    return WriteParticlesRecord(file, RecordOf(system));
 }
 
 std::unique_ptr<CParticlesSystem> LoadParticlesSystem(CWorldBase *world, std::FILE *file, const std::string &name,

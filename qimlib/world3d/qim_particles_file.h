@@ -39,7 +39,10 @@ enum class ParticlesFileStatus {
 // The record at the start of an open binary file. Every count is checked against what the file
 // still holds; `out` is whole only when the status is Read.
 ParticlesFileStatus ReadParticlesRecord(std::FILE *file, CParticlesRecord &out);
-// Tag and record of the system's settings; false when a write failed.
+// Tag and record; missing colour values write as 0. False when a write failed.
+bool WriteParticlesRecord(std::FILE *file, const CParticlesRecord &record);
+// The record of a system's settings (the texture by the name its manager keeps).
+CParticlesRecord RecordOf(const CParticlesSystem &system);
 bool WriteParticlesRecord(std::FILE *file, const CParticlesSystem &system);
 
 // A new system from the file at `path` (no resolving); named, and file-named, `path`. A file that
