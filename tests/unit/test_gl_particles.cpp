@@ -159,3 +159,24 @@ TEST_F(GLParticlesTest, SpritesShrinkWithDistanceAndCarryTheWholeTexture)
     EXPECT_NE(frame.At(400 + 10, 300), 0xFF000000u);
     EXPECT_EQ(frame.At(400 + 20, 300), 0xFF000000u);
 }
+
+TEST_F(GLParticlesTest, EveryFrameStreamsThePointsWithoutNewStorage)
+{
+    auto system = std::make_unique<CParticlesSystem>(world.get());
+    system->GetEmitter()->SetPeriod(0.01f);
+    world->dt = 0.05f;
+    auto frame = [&] {
+        system->Update();
+        BeginView();
+        system->Render();
+        device->EndScene();
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    const StreamCounters before = device->GetDevice()->GetStreamCounters();
+    for (int i = 0; i < 40; ++i)
+        frame();
+    const StreamCounters after = device->GetDevice()->GetStreamCounters();
+    EXPECT_EQ(after.uploads - before.uploads, 40u);
+    EXPECT_EQ(after.allocations, before.allocations);
+}
