@@ -46,6 +46,12 @@ uint32_t FloatBits(float value)
     return bits;
 }
 
+// A missing value reads as a constant 0.
+std::unique_ptr<CValue> OrZero(std::unique_ptr<CValue> value)
+{
+    return value ? std::move(value) : std::make_unique<CValue>();
+}
+
 // Emission time left over once the pool is full: what subtracting whole periods would leave.
 float Leftover(float accumulator, float period)
 {
@@ -70,9 +76,9 @@ CParticlesSystem::CParticlesSystem(CWorldBase *world)
 
 CParticlesSystem::~CParticlesSystem() { SetTexture(nullptr); }
 
-void CParticlesSystem::SetRed(std::unique_ptr<CValue> value) { red_ = value ? std::move(value) : std::make_unique<CValue>(); }
-void CParticlesSystem::SetGreen(std::unique_ptr<CValue> value) { green_ = value ? std::move(value) : std::make_unique<CValue>(); }
-void CParticlesSystem::SetBlue(std::unique_ptr<CValue> value) { blue_ = value ? std::move(value) : std::make_unique<CValue>(); }
+void CParticlesSystem::SetRed(std::unique_ptr<CValue> value) { red_ = OrZero(std::move(value)); }
+void CParticlesSystem::SetGreen(std::unique_ptr<CValue> value) { green_ = OrZero(std::move(value)); }
+void CParticlesSystem::SetBlue(std::unique_ptr<CValue> value) { blue_ = OrZero(std::move(value)); }
 
 void CParticlesSystem::SetLimit(int32_t limit) { limit_ = std::clamp(limit, 0, kPoolSize); }
 
@@ -238,7 +244,8 @@ void CParticlesSystem::Dump(CLog *log)
     log->WriteLine("Size = %f", double(size_));
     log->WriteLine("Life time = %f", double(lifeTime_));
     log->WriteLine("Fade time = %f", double(fadeTime_));
-    const std::pair<const char *, const CValue *> colours[] = {{"Red", red_.get()}, {"Green", green_.get()}, {"Blue", blue_.get()}};
+    const std::pair<const char *, const CValue *> colours[] = {
+        {"Red", red_.get()}, {"Green", green_.get()}, {"Blue", blue_.get()}};
     for (const auto &[name, value] : colours) {
         log->WriteLine("%s:", name);
         log->BeginBlock();

@@ -49,7 +49,8 @@ protected:
         device->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::Less));
         device->SetRenderState(RenderState::Lighting, 0);
         device->SetTransform(TransformState::View, CMatrix::LookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
-        device->SetTransform(TransformState::Projection, CMatrix::PerspectiveFovLH(kPi / 4, 800.0f / 600.0f, 0.1f, 100.0f));
+        device->SetTransform(TransformState::Projection,
+                             CMatrix::PerspectiveFovLH(kPi / 4, 800.0f / 600.0f, 0.1f, 100.0f));
         device->SetTransform(TransformState::World, CMatrix());
     }
 

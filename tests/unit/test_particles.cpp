@@ -426,7 +426,8 @@ TEST(ParticlesFileTest, WritesTheFieldsInFileOrderAndReadsThemBackByteForByte)
     system.GetEmitter()->SetLifeTime(7.0f);
     const std::string path = dir.Path("sparks.p3d");
     ASSERT_TRUE(SaveParticlesSystem(path, system));
-    const std::string expected = Record("NULL", 0, 64, 1.0f, 0.25f, 0.0f, 0.75f, 3.0f, {1, 2, 3}, {4, 5, 6}, 0.125f, 7.0f);
+    const std::string expected =
+        Record("NULL", 0, 64, 1.0f, 0.25f, 0.0f, 0.75f, 3.0f, {1, 2, 3}, {4, 5, 6}, 0.125f, 7.0f);
     EXPECT_EQ(ReadFile(path), expected);
 
     std::unique_ptr<CParticlesSystem> back = LoadParticlesSystem(&world, path);

@@ -35,7 +35,9 @@ bool ReadRecord(const std::string &path, CParticlesRecord &record)
     }
     switch (ReadParticlesRecord(file.get(), record)) {
     case ParticlesFileStatus::Read: return true;
-    case ParticlesFileStatus::NotParticles: std::fprintf(stderr, "qimtool: %s is not a particle system file\n", path.c_str()); break;
+    case ParticlesFileStatus::NotParticles:
+        std::fprintf(stderr, "qimtool: %s is not a particle system file\n", path.c_str());
+        break;
     case ParticlesFileStatus::Cut: std::fprintf(stderr, "qimtool: %s is cut short\n", path.c_str()); break;
     }
     return false;
@@ -164,7 +166,8 @@ int RunParticles(const std::vector<std::string> &args)
             record.lifeTime = number;
         else if (option == "--emitter-life" && hasValue && ParseFloat(value, number) && number >= 0)
             record.emitterLifeTime = number;
-        else if (option == "--box" && hasValue && ParseVector(value, vector) && vector.x >= 0 && vector.y >= 0 && vector.z >= 0)
+        else if (option == "--box" && hasValue && ParseVector(value, vector) && vector.x >= 0 && vector.y >= 0 &&
+                 vector.z >= 0)
             record.width = vector.x, record.height = vector.y, record.depth = vector.z;
         else if (option == "--centre" && hasValue && ParseVector(value, vector))
             record.centre = vector;
