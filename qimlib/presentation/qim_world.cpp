@@ -29,6 +29,8 @@
 #include "world3d/qim_generators.h"
 #include "world3d/qim_object3d.h"
 #include "world3d/qim_observer_keys.h"
+#include "world3d/qim_particles.h"
+#include "world3d/qim_particles_file.h"
 #include "world3d/qim_scene.h"
 
 using namespace qim::platform;
@@ -313,6 +315,11 @@ std::unique_ptr<CBspLevel> CWorld::LoadBspLevel(const std::string &name)
     // The observer starts where a player would.
     level->PlaceAtStart(*observer_);
     return level;
+}
+
+std::unique_ptr<CParticlesSystem> CWorld::LoadParticlesSystem(const std::string &name)
+{
+    return ::LoadParticlesSystem(this, ResolvePath(name, kResObject, true));
 }
 
 CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, name); }

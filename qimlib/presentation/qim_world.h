@@ -18,6 +18,7 @@ class CAnimFrames;
 class CBspLevel;
 class CLog;
 class CMeshFrame;
+class CParticlesSystem;
 class CShape;
 class CButtonsManager;
 class CCamera;
@@ -160,6 +161,9 @@ public:
     // never null (empty when the file is missing or damaged).
     std::unique_ptr<CBspLevel> LoadBspLevel(const char *name);
     std::unique_ptr<CBspLevel> LoadBspLevel(const std::string &name);
+    // A particle system file from the objects directory, named after the resolved file; never null
+    // (the default system when the file is missing or of another kind).
+    std::unique_ptr<CParticlesSystem> LoadParticlesSystem(const std::string &name);
 
 private:
     void Construct();

@@ -9,6 +9,8 @@
 #include "world3d/qim_camera.h"
 #include "world3d/qim_light.h"
 #include "world3d/qim_object3d.h"
+#include "world3d/qim_particles.h"
+#include "world3d/qim_particles_file.h"
 #include "world3d/qim_shape_reader.h"
 
 #include <type_traits>
@@ -73,8 +75,11 @@ void CScene::BuildObjects(const CEntity &entity, CMeshLoader *meshes)
             AddNull(null.release());
         } else if (category == "shape" || category == "mesh") {
             AddShape(ReadShape(world, *child, meshes).release());
+        } else if (category == "particlessystem") {
+            auto system = ReadParticlesSystem(world, *child);
+            system->SetName(child->Name().Str());
+            AddParticlesSystem(system.release());
         }
-        // Particle systems join with the reader of their files.
     }
 }
 

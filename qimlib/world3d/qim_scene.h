@@ -25,8 +25,8 @@ class CObject3D;
 class CScene : public CWorldElement, public CPlayable, public CNamed2, public CPlaybackListener {
 public:
     explicit CScene(CWorldBase *world);
-    // Built from a "scene3d" entity: its cameras, lights, nulls and shapes (object files through
-    // `meshes`), and the `methods` named by "mth_start" and "mth_finish". Either may be null.
+    // Built from a "scene3d" entity: its particle systems, cameras, lights, nulls and shapes (object
+    // files through `meshes`), and the `methods` named by "mth_start" and "mth_finish". Either may be null.
     CScene(CWorldBase *world, const CMethodsManager *methods, const CEntity &entity, CMeshLoader *meshes);
     ~CScene() override;
     // The objects of a "scene3d" entity (what the entity constructor builds besides name and hooks).
