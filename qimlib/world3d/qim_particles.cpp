@@ -213,6 +213,9 @@ void CParticlesSystem::Render()
     }
     device->SetTexture(1, nullptr);
     device->SetMaterial(material_);
+    // Points have no normals: under the scene's lights they would show the ambient part alone. The
+    // scene turns lighting on again for its lights at the next frame.
+    device->SetRenderState(RenderState::Lighting, 0);
     device->SetRenderState(RenderState::ZWriteEnable, 0);
     device->SetRenderState(RenderState::AlphaBlendEnable, 1);
     device->SetRenderState(RenderState::SrcBlend, uint32_t(Blend::One));

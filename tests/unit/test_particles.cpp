@@ -348,6 +348,7 @@ TEST_F(RecordingWorldTest, RenderSetsTheAdditivePointSpriteStatesThenDrawsThePoi
     };
     const std::vector<std::string> states = {
         "SetMaterial(",
+        "SetRenderState(Lighting, 0)",
         "SetRenderState(ZWriteEnable, 0)",
         "SetRenderState(AlphaBlendEnable, 1)",
         "SetRenderState(SrcBlend, 2)",
