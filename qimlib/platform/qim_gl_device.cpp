@@ -8,6 +8,7 @@
 #include "platform/qim_frame_pacer.h"
 #include "platform/qim_gl_buffers.h"
 #include "platform/qim_gl_context.h"
+#include "platform/qim_gl_shaders.h"
 #include "platform/qim_gl_state.h"
 #include "platform/qim_gl_vertices.h"
 #include "platform/qim_image.h"
@@ -367,10 +368,15 @@ public:
         return Result::Ok;
     }
 
-    Result SetVertexShader(CDeviceVertexShader *shader) override
-    {
-        return shader == nullptr ? Result::Ok : Result::InvalidCall;
-    }
+    Result SetVertexShader(CDeviceVertexShader *shader) override;
+    Result CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
+                                   std::unique_ptr<CDeviceVertexDeclaration> &out) override;
+    Result SetVertexDeclaration(CDeviceVertexDeclaration *declaration) override;
+    Result CreateVertexShader(const void *code, uint32_t bytes, std::unique_ptr<CDeviceVertexShader> &out) override;
+    Result CreatePixelShader(const void *code, uint32_t bytes, std::unique_ptr<CDevicePixelShader> &out) override;
+    Result SetPixelShader(CDevicePixelShader *shader) override;
+    Result SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
+    Result SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
 
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) override;
 
@@ -587,6 +593,11 @@ private:
     bool lightsDirty_ = true;
     bool materialDirty_ = true;
     bool colorMaterialUsed_ = false;
+    std::shared_ptr<CGLShaderPrograms> shaders_ = std::make_shared<CGLShaderPrograms>(context_);
+    uint32_t vertexShaderId_ = 0;
+    uint32_t pixelShaderId_ = 0;
+    float vsConstants_[kMaxShaderConstants][4] = {};
+    float psConstants_[kMaxShaderConstants][4] = {};
     GLuint streamVertices_ = 0;
     GLuint streamIndices_ = 0;
     CStreamRing vertexRing_;
@@ -720,6 +731,7 @@ void CGLDevice::ResetState()
     material_.diffuse = {1, 1, 1, 1};
     stream_ = nullptr;
     indices_ = nullptr;
+    vertexShaderId_ = pixelShaderId_ = 0;
     stagesDirty_ = lightsDirty_ = materialDirty_ = true;
     for (size_t i = 0; i < size_t(RenderState::Count); ++i)
         Apply(RenderState(i));
@@ -1048,6 +1060,9 @@ void CGLDevice::PrepareDraw(PrimitiveType type, bool screen, bool hasNormal, boo
     }
     ApplyStages();
     ApplyPoints(type == PrimitiveType::PointList);
+    // Pre-transformed vertices skip vertex shading, as they skip the fixed transforms.
+    const bool textured = stages_[0].values[size_t(TextureStageState::ColorOp)] != uint32_t(TextureOp::Disable);
+    shaders_->Use(screen ? 0 : vertexShaderId_, pixelShaderId_, vsConstants_, psConstants_, textured);
 }
 
 Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices)
@@ -1079,11 +1094,20 @@ Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std:
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
+    GLVertexSource source;
+    source.position = a.positions.data();
+    source.normal = a.hasNormal ? a.normals.data() : nullptr;
+    source.color = a.colors.data();
+    source.tex = a.texCoords.data();
+    source.texStride = GLsizei(a.texSets * 8);
+    source.texSets = a.texSets;
+    shaders_->BindInputs(source);
     const uint32_t count = VertexCountOf(type, primitiveCount);
     if (indices)
         glDrawElements(PrimitiveOf(type), GLsizei(count), GL_UNSIGNED_INT, indices->data());
     else
         glDrawArrays(PrimitiveOf(type), 0, GLsizei(count));
+    shaders_->Finish();
     for (uint32_t unit = 0; unit < kMaxTextureStages && GLint(unit) < units; ++unit) {
         glClientActiveTexture(GL_TEXTURE0 + unit);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -1092,6 +1116,81 @@ Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std:
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    return Result::Ok;
+}
+
+Result CGLDevice::SetVertexShader(CDeviceVertexShader *shader)
+{
+    auto *gl = dynamic_cast<CGLVertexShader *>(shader);
+    if (shader && !gl)
+        return Result::InvalidCall;
+    vertexShaderId_ = gl ? gl->Object().Id() : 0;
+    return Result::Ok;
+}
+
+Result CGLDevice::SetPixelShader(CDevicePixelShader *shader)
+{
+    auto *gl = dynamic_cast<CGLPixelShader *>(shader);
+    if (shader && !gl)
+        return Result::InvalidCall;
+    pixelShaderId_ = gl ? gl->Object().Id() : 0;
+    return Result::Ok;
+}
+
+Result CGLDevice::CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
+                                          std::unique_ptr<CDeviceVertexDeclaration> &out)
+{
+    out.reset();
+    uint32_t format = 0;
+    if (!elements || !FVFOfDeclaration(elements, count, format))
+        return Result::InvalidCall;
+    out = std::make_unique<CGLVertexDeclaration>(format);
+    return Result::Ok;
+}
+
+Result CGLDevice::SetVertexDeclaration(CDeviceVertexDeclaration *declaration)
+{
+    auto *gl = dynamic_cast<CGLVertexDeclaration *>(declaration);
+    if (declaration && !gl)
+        return Result::InvalidCall;
+    if (gl)
+        fvf_ = gl->GetFVF();
+    return Result::Ok;
+}
+
+Result CGLDevice::CreateVertexShader(const void *code, uint32_t bytes, std::unique_ptr<CDeviceVertexShader> &out)
+{
+    out.reset();
+    std::unique_ptr<CGLShaderObject> object;
+    const Result result = CGLShaderPrograms::Create(shaders_, ShaderStage::Vertex, code, bytes, object);
+    if (Succeeded(result))
+        out = std::make_unique<CGLVertexShader>(std::move(object));
+    return result;
+}
+
+Result CGLDevice::CreatePixelShader(const void *code, uint32_t bytes, std::unique_ptr<CDevicePixelShader> &out)
+{
+    out.reset();
+    std::unique_ptr<CGLShaderObject> object;
+    const Result result = CGLShaderPrograms::Create(shaders_, ShaderStage::Pixel, code, bytes, object);
+    if (Succeeded(result))
+        out = std::make_unique<CGLPixelShader>(std::move(object));
+    return result;
+}
+
+Result CGLDevice::SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
+    if (!data || start >= kMaxShaderConstants || count > kMaxShaderConstants - start)
+        return Result::InvalidCall;
+    std::memcpy(vsConstants_[start], data, size_t(count) * 16);
+    return Result::Ok;
+}
+
+Result CGLDevice::SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
+    if (!data || start >= kMaxShaderConstants || count > kMaxShaderConstants - start)
+        return Result::InvalidCall;
+    std::memcpy(psConstants_[start], data, size_t(count) * 16);
     return Result::Ok;
 }
 
@@ -1148,6 +1247,15 @@ Result CGLDevice::SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLui
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
+    GLVertexSource source;
+    source.position = at(0);
+    source.positionStride = source.normalStride = source.colorStride = source.texStride = GLsizei(stride);
+    source.normal = l.hasNormal ? at(l.normal) : nullptr;
+    source.color = l.hasDiffuse ? at(l.diffuse) : nullptr;
+    source.colorBgra = true;
+    source.tex = at(l.tex);
+    source.texSets = l.texSets;
+    shaders_->BindInputs(source);
     const uint32_t count = VertexCountOf(type, primitiveCount);
     if (indices) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer);
@@ -1157,6 +1265,7 @@ Result CGLDevice::SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLui
     } else {
         glDrawArrays(PrimitiveOf(type), 0, GLsizei(count));
     }
+    shaders_->Finish();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     for (uint32_t unit = 0; unit < kMaxTextureStages && GLint(unit) < units; ++unit) {
         glClientActiveTexture(GL_TEXTURE0 + unit);

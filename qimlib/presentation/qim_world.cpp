@@ -5,6 +5,7 @@
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_textures_manager.h"
+#include "geometry/qim_shader.h"
 #include "importers/qim_bsp_level.h"
 #include "importers/qim_bsp_level_build.h"
 #include "importers/qim_hammer_build.h"
@@ -287,6 +288,26 @@ std::unique_ptr<CBspLevel> CWorld::LoadBspLevel(const std::string &name)
     std::unique_ptr<CBspLevel> level = LoadBspLevelFile(this, ResolvePath(name, kResMap, false));
     level->SetObserver(observer_.get());
     return level;
+}
+
+std::unique_ptr<CVertexShader> CWorld::LoadVertexShader(const char *name)
+{
+    return LoadVertexShader(std::string(name ? name : ""));
+}
+
+std::unique_ptr<CVertexShader> CWorld::LoadVertexShader(const std::string &name)
+{
+    return std::make_unique<CVertexShader>(this, ResolvePath(name, kResShaderAlt, true));
+}
+
+std::unique_ptr<CPixelShader> CWorld::LoadPixelShader(const char *name)
+{
+    return LoadPixelShader(std::string(name ? name : ""));
+}
+
+std::unique_ptr<CPixelShader> CWorld::LoadPixelShader(const std::string &name)
+{
+    return std::make_unique<CPixelShader>(this, ResolvePath(name, kResShader, true));
 }
 
 CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, name); }

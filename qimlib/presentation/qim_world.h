@@ -22,6 +22,8 @@ class CShape;
 class CButtonsManager;
 class CCamera;
 class CMusic;
+class CPixelShader;
+class CVertexShader;
 class CResourceLoader;
 class CScene;
 class CSound;
@@ -146,6 +148,12 @@ public:
     // never null (empty when the file is missing or damaged).
     std::unique_ptr<CBspLevel> LoadBspLevel(const char *name);
     std::unique_ptr<CBspLevel> LoadBspLevel(const std::string &name);
+    // Shaders assembled from files in the shaders directory; a file that does not assemble is
+    // shown to the user and gives a shader that sets none.
+    std::unique_ptr<CVertexShader> LoadVertexShader(const char *name);
+    std::unique_ptr<CVertexShader> LoadVertexShader(const std::string &name);
+    std::unique_ptr<CPixelShader> LoadPixelShader(const char *name);
+    std::unique_ptr<CPixelShader> LoadPixelShader(const std::string &name);
 
 private:
     void Construct();
