@@ -78,10 +78,13 @@ void CMaterial::Apply()
     if (!device)
         return;
     if (vertexShader_ || pixelShader_) {
-        // The shaders take the colour texture on stage 0; stage 1 modulates by the vertex colour.
+        // The shaders take the colour texture on stage 0 (or none: a texture left there by an
+        // earlier draw must not colour this one); stage 1 modulates by the vertex colour.
         if (colorTextureOn_ && colorTexture_) {
             device->SetTexture(0, colorTexture_->GetD3DTexture());
             device->SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
+        } else {
+            device->SetTexture(0, nullptr);
         }
         device->SetTextureStageState(1, TextureStageState::ColorArg1, uint32_t(TextureArg::Texture));
         device->SetTextureStageState(1, TextureStageState::ColorArg2, uint32_t(TextureArg::Diffuse));

@@ -538,6 +538,7 @@ private:
     void WorldProjection(bool hasNormal, bool hasDiffuse);
     void ApplyLights();
     void ApplyPoints(bool points);
+    GLStageZero StageZero() const;
     // Draws the unpacked vertices, through `indices` when given.
     Result Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices);
     void CaptureForScreenshot();
@@ -1046,6 +1047,32 @@ void CGLDevice::ConfigurePacing(const PresentParams &params)
     pacer_.Start(vsync ? CFramePacer::Mode::Probe : CFramePacer::Mode::Sleep);
 }
 
+GLStageZero CGLDevice::StageZero() const
+{
+    // As the combiner runs stage 0: an empty stage samples white, so only a disabled one samples
+    // nothing; the alpha comes from the arguments the alpha operation reads.
+    const uint32_t *v = stages_[0].values;
+    GLStageZero stage;
+    stage.textured = v[size_t(TextureStageState::ColorOp)] != uint32_t(TextureOp::Disable);
+    const uint32_t op = v[size_t(TextureStageState::AlphaOp)];
+    const uint32_t arg1 = v[size_t(TextureStageState::AlphaArg1)], arg2 = v[size_t(TextureStageState::AlphaArg2)];
+    const auto reads = [](uint32_t arg, uint32_t what) { return arg == what; };
+    const uint32_t texture = uint32_t(TextureArg::Texture);
+    const uint32_t diffuse = uint32_t(TextureArg::Diffuse), current = uint32_t(TextureArg::Current);
+    if (!stage.textured || op == uint32_t(TextureOp::Disable)) {
+        stage.textureAlpha = false;
+        stage.vertexAlpha = true;
+    } else if (op == uint32_t(TextureOp::SelectArg1) || op == uint32_t(TextureOp::SelectArg2)) {
+        const uint32_t arg = op == uint32_t(TextureOp::SelectArg1) ? arg1 : arg2;
+        stage.textureAlpha = reads(arg, texture);
+        stage.vertexAlpha = reads(arg, diffuse) || reads(arg, current);
+    } else {
+        stage.textureAlpha = reads(arg1, texture) || reads(arg2, texture);
+        stage.vertexAlpha = reads(arg1, diffuse) || reads(arg1, current) || reads(arg2, diffuse) || reads(arg2, current);
+    }
+    return stage;
+}
+
 void CGLDevice::PrepareDraw(PrimitiveType type, bool screen, bool hasNormal, bool hasDiffuse)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -1061,8 +1088,7 @@ void CGLDevice::PrepareDraw(PrimitiveType type, bool screen, bool hasNormal, boo
     ApplyStages();
     ApplyPoints(type == PrimitiveType::PointList);
     // Pre-transformed vertices skip vertex shading, as they skip the fixed transforms.
-    const bool textured = stages_[0].values[size_t(TextureStageState::ColorOp)] != uint32_t(TextureOp::Disable);
-    shaders_->Use(screen ? 0 : vertexShaderId_, pixelShaderId_, vsConstants_, psConstants_, textured);
+    shaders_->Use(screen ? 0 : vertexShaderId_, pixelShaderId_, vsConstants_, psConstants_, StageZero());
 }
 
 Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices)

@@ -24,14 +24,17 @@ void main()
 )";
 
 // The fixed function's pixel half for a vertex shader alone: stage 0 modulating the texture by
-// the vertex colour (or the colour alone when stage 0 has no texture); later stages are left out.
+// the vertex colour (the colour alone when stage 0 has no texture), its alpha from the texture,
+// the vertex or both as the stage's alpha operation says; later stages are left out.
 const char *const kPixelStandIn = R"(#version 120
 uniform sampler2D qim_stage0;
 uniform float qim_textured;
+uniform vec2 qim_alpha; // x: the texture's alpha counts, y: the vertex's alpha counts
 void main()
 {
     vec4 texel = mix(vec4(1.0), texture2D(qim_stage0, gl_TexCoord[0].xy), qim_textured);
-    gl_FragColor = gl_Color * texel;
+    float alpha = mix(1.0, texel.a, qim_alpha.x) * mix(1.0, gl_Color.a, qim_alpha.y);
+    gl_FragColor = vec4(gl_Color.rgb * texel.rgb, alpha);
 }
 )";
 
@@ -191,6 +194,7 @@ bool CGLShaderPrograms::Link(CGLShaderObject *vertex, CGLShaderObject *pixel, Pr
             out.samplers.emplace_back(glGetUniformLocation(program, sampler.name.c_str()), sampler.stage);
     } else {
         out.textured = glGetUniformLocation(program, "qim_textured");
+        out.alpha = glGetUniformLocation(program, "qim_alpha");
         out.stage0 = glGetUniformLocation(program, "qim_stage0");
     }
     return true;
@@ -218,7 +222,7 @@ void CGLShaderPrograms::LoadConstants(const GlslShader &glsl, GLint location, co
 }
 
 bool CGLShaderPrograms::Use(uint32_t vertexId, uint32_t pixelId, const float (*vsConstants)[4],
-                            const float (*psConstants)[4], bool textured)
+                            const float (*psConstants)[4], const GLStageZero &stage)
 {
     current_ = nullptr;
     currentVertex_ = nullptr;
@@ -249,7 +253,9 @@ bool CGLShaderPrograms::Use(uint32_t vertexId, uint32_t pixelId, const float (*v
         if (program.stage0 >= 0)
             glUniform1i(program.stage0, 0);
         if (program.textured >= 0)
-            glUniform1f(program.textured, textured ? 1.0f : 0.0f);
+            glUniform1f(program.textured, stage.textured ? 1.0f : 0.0f);
+        if (program.alpha >= 0)
+            glUniform2f(program.alpha, stage.textureAlpha ? 1.0f : 0.0f, stage.vertexAlpha ? 1.0f : 0.0f);
     }
     current_ = &program;
     currentVertex_ = vertex;

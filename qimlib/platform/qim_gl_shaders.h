@@ -77,6 +77,13 @@ struct GLVertexSource {
     uint32_t texSets = 0;
 };
 
+// What the fixed function's stage 0 does, for the stand-in of a missing pixel shader.
+struct GLStageZero {
+    bool textured = true;      // samples its texture (else the colour passes alone)
+    bool textureAlpha = true;  // alpha from the texture
+    bool vertexAlpha = false;  // alpha from the vertex colour
+};
+
 // The shaders made on one context and the programs linked from them.
 class CGLShaderPrograms {
 public:
@@ -91,10 +98,10 @@ public:
     // The shader of that id while it lives.
     CGLShaderObject *Find(uint32_t id) const;
     // Makes the program of the pair current with its constants (ids 0: the fixed function for that
-    // stage); `textured` says whether stage 0 samples a texture. False when it cannot link: the
-    // fixed function draws.
+    // stage); `stage` is what the stand-in pixel half does. False when it cannot link: the fixed
+    // function draws.
     bool Use(uint32_t vertexId, uint32_t pixelId, const float (*vsConstants)[4], const float (*psConstants)[4],
-             bool textured);
+             const GLStageZero &stage);
     // Points the current vertex shader's inputs at a draw's vertices (after Use).
     void BindInputs(const GLVertexSource &source);
     // Back to the fixed function after a draw.
@@ -105,7 +112,7 @@ private:
     struct Program {
         GLuint name = 0;
         GLint vsArray = -1, psArray = -1;
-        GLint textured = -1, stage0 = -1;
+        GLint textured = -1, stage0 = -1, alpha = -1;
         std::vector<std::pair<GLint, uint32_t>> samplers; // location, stage
         std::vector<GLint> inputs;                        // per input of the vertex shader
     };

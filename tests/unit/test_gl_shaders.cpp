@@ -190,6 +190,26 @@ TEST_F(GLShaderTest, ShadedDepthsMeetFixedFunctionDepths)
     EXPECT_EQ(EndView().At(400, 300), 0xFF00FF00u);
 }
 
+TEST_F(GLShaderTest, VertexShaderAloneDrawsUnderTheSpritesAlphaTestWhateverStageZeroHeld)
+{
+    // Sprites leave an alpha test on and their texture on stage 0; vertex colours may carry alpha
+    // 0. A vertex shader's square still shows its vertex colour, as the fixed function's would.
+    std::unique_ptr<CMeshFrame> square = Square(0x00FFFF00);
+    square->GetSubset(0)->GetMaterial()->SetVertexShader(
+        std::make_unique<CVertexShader>(world.get(), Write("offset.vsh", kOffsetVertex)));
+    const float none[4] = {0, 0, 0, 0};
+    device->GetDevice()->SetVertexShaderConstantF(20, none, 1);
+    CTexture clear(world.get(), 8, 8);
+    clear.FillRect(Rect{0, 0, 8, 8}, 0x00000000);
+    BeginView();
+    device->SetRenderState(RenderState::AlphaTestEnable, 1);
+    device->SetRenderState(RenderState::AlphaRef, 0);
+    device->SetRenderState(RenderState::AlphaFunc, uint32_t(CompareFunc::Greater));
+    device->SetTexture(0, clear.GetD3DTexture());
+    square->Draw();
+    EXPECT_EQ(EndView().At(400, 300), 0xFFFFFF00u);
+}
+
 TEST_F(GLShaderTest, PixelShaderSamplesTheMaterialsColourTexture)
 {
     std::unique_ptr<CMeshFrame> square = Square(0xFFFFFFFF);
