@@ -50,12 +50,16 @@ std::string AssembledShader::VersionName() const
 bool AssembleShaderText(const std::string &fileName, const char *text, size_t size, AssembledShader &out)
 {
     out = AssembledShader();
-    if (size > 0xFFFFFFFFu) {
+    if (size >= 0xFFFFFFFFu) {
         out.messages.push_back({fileName, 0, "file too large"});
         return false;
     }
-    ParseData data(MOJOSHADER_assemble(fileName.c_str(), size ? text : "", unsigned(size), nullptr, 0, nullptr, 0,
-                                       nullptr, 0, RefuseInclude, NoClose, nullptr, nullptr, nullptr));
+    // The library's lexer never returns from a quote that runs to the end of the text: the text
+    // always ends with a line feed, which closes it.
+    std::string source(size ? text : "", size);
+    source += '\n';
+    ParseData data(MOJOSHADER_assemble(fileName.c_str(), source.data(), unsigned(source.size()), nullptr, 0, nullptr,
+                                       0, nullptr, 0, RefuseInclude, NoClose, nullptr, nullptr, nullptr));
     CollectMessages(*data, fileName, true, out.messages);
     const bool typed =
         data->shader_type == MOJOSHADER_TYPE_VERTEX || data->shader_type == MOJOSHADER_TYPE_PIXEL;

@@ -66,6 +66,7 @@ TEST(ShaderAssembler, BadTextGivesMessagesWithFileAndLine)
         {"ps_1_1\n\nmov r0, q7\n", 3},
         {"", 0},                 // nothing to assemble: no version, no line
         {"mov r0, v0\n", 1},     // no version line
+        {"vs_1_1\nmov oPos, v0\n'", 3}, // a quote open at the end of the file
     };
     for (const Case &c : cases) {
         AssembledShader shader;
