@@ -7,6 +7,7 @@
 #include "foundation/qim_trees.h"
 #include "foundation/qim_vector.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     CString GetCategory() const { return *category_; }
     const CString &Name() const { return *name_; }
     const CString &Category() const { return *category_; }
+    // Line of the entity's header in its script (from 1); 0 for an entity built in code.
+    int GetLine() const { return line_; }
+    void SetLine(int line) { line_ = line; }
 
     int GetPropertiesCount() const { return static_cast<int>(properties_.size()); }
     CProperty *GetProperty(int index) const;
@@ -81,6 +85,7 @@ private:
     const CString *name_;
     const CString *category_;
     std::vector<std::unique_ptr<CProperty>> properties_;
+    int32_t line_ = 0;
 };
 
 class CEntityList {

@@ -48,7 +48,7 @@ std::string NextWord(const std::string &text, size_t &position, const CSeparator
 }
 
 // A statement of a "code" line becomes a "method_call" child; false when it names no object.
-bool AddMethodCall(CEntity &code, const CString &statement)
+bool AddMethodCall(CEntity &code, const CString &statement, int line)
 {
     const int dot = statement.Find('.');
     if (dot < 0)
@@ -57,6 +57,7 @@ bool AddMethodCall(CEntity &code, const CString &statement)
     CTokenizer pieces(statement.Mid(dot + 1).GetBuffer(), kCallSeparators);
     const CString method = pieces.NextToken();
     auto *call = new CEntity(method, "method_call");
+    call->SetLine(line);
     call->AddProperty("object", object);
     call->AddProperty("method", method);
     call->AddProperty("object", object);
@@ -75,7 +76,7 @@ void ParseStatements(CScriptStream &stream, CEntity &code, const CString &line)
         // A statement of blanks is as empty as ";;".
         if (statement.Str().find_first_not_of(" \t") == std::string::npos)
             continue;
-        if (!AddMethodCall(code, statement))
+        if (!AddMethodCall(code, statement, stream.LineNumber()))
             stream.ReportProblem("statement without an object (no \".\"); skipped");
     }
 }
@@ -90,7 +91,9 @@ void ParseProperty(CScriptStream &stream, CEntity &entity, const CString &line)
     size_t position = 0;
     const CString name = NextWord(line.Str(), position, kPropertySet);
     const CString value = NextWord(line.Str(), position, kPropertySet);
-    entity.AddProperty(name, value);
+    auto *property = new CProperty(name, value);
+    stream.NoteProperty(property);
+    entity.AddProperty(property);
 }
 
 // One entity with its body. `rejected` tells the caller to discard the result: its header lacked a
@@ -134,6 +137,7 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
             const CString category = NextWord(line.Str(), position, kBlankSet);
             const CString name = NextWord(line.Str(), position, kBlankSet);
             entity = std::make_unique<CEntity>(name, category);
+            entity->SetLine(stream.LineNumber());
             code = entity->Category() == "code";
             rejected = name.IsEmpty();
             if (rejected)
@@ -174,19 +178,27 @@ CEntity *ParseEntity(CScriptStream &stream, const char *firstLine)
     }
 }
 
-CEntityList *LoadScriptFile(const char *path)
+CEntityList *LoadScriptFile(const char *path) { return LoadScriptFile(path, static_cast<CScriptDiagnostics *>(nullptr)); }
+
+CEntityList *LoadScriptFile(const char *path, CScriptDiagnostics *diagnostics)
 {
     auto *list = new CEntityList;
     qim::platform::FilePtr file = qim::platform::OpenFile(path ? path : "", "rt");
     if (!file) {
-        ShowMessage("Can't load file: %s", path ? path : "");
+        if (diagnostics)
+            diagnostics->problems.push_back({0, "cannot be read"});
+        else
+            ShowMessage("Can't load file: %s", path ? path : "");
         return list;
     }
     // The stream reads in blocks of its own: a stdio buffer would only add a copy.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     CScriptStream stream(file.get());
+    stream.CollectDiagnostics(diagnostics);
     while (CEntity *entity = ParseEntity(stream))
         list->Add(entity);
+    if (diagnostics)
+        return list;
     if (stream.ProblemCount() > 1)
         ShowMessage("Script %s, %s (and %d more problems)", path, stream.FirstProblem().c_str(), stream.ProblemCount() - 1);
     else if (stream.ProblemCount() == 1)

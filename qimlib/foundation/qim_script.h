@@ -5,6 +5,7 @@
 #include "foundation/qim_script_stream.h"
 
 #include <string>
+#include <vector>
 
 // Deepest nesting of entities a script may have; deeper text stops the reading of the file.
 constexpr int kMaxScriptDepth = 100;
@@ -12,6 +13,9 @@ constexpr int kMaxScriptDepth = 100;
 // Reads every entity of the file. Never null: a file that cannot be opened gives an empty list
 // after the message "Can't load file: <path>". Problems in the text are reported in one message.
 CEntityList *LoadScriptFile(const char *path);
+// As above, but every problem (and a file that cannot be read) goes into `diagnostics` with its
+// line, as does the line of every property, and no message is shown.
+CEntityList *LoadScriptFile(const char *path, CScriptDiagnostics *diagnostics);
 inline CEntityList *LoadScriptFile(const CString &path) { return LoadScriptFile(path.GetBuffer()); }
 
 // Writes the entities back in the script syntax; false when the file cannot be written.

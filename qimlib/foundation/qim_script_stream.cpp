@@ -99,6 +99,8 @@ void CScriptStream::ReportProblem(const char *what)
 {
     if (problemCount_++ == 0)
         firstProblem_ = "line " + std::to_string(lineNumber_) + ": " + what;
+    if (diagnostics_)
+        diagnostics_->problems.push_back({lineNumber_, what});
 }
 
 void CScriptStream::Stop(const char *what)

@@ -7,6 +7,29 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+class CProperty;
+
+// One problem the parser found in a script, at its line (0 for the file as a whole).
+struct CScriptProblem {
+    int line = 0;
+    std::string text;
+};
+
+// What a checker learns from a load besides the entities: every problem, and the line of every
+// property (kept here rather than in each property, which would grow every script in memory).
+struct CScriptDiagnostics {
+    std::vector<CScriptProblem> problems;
+    std::unordered_map<const CProperty *, int> propertyLines;
+    // The property's line, 0 when it was not read from the file.
+    int LineOf(const CProperty *property) const
+    {
+        const auto found = propertyLines.find(property);
+        return found == propertyLines.end() ? 0 : found->second;
+    }
+};
 
 class CScriptStream {
 public:
@@ -33,8 +56,15 @@ public:
     // A string the line cleaner may reuse from line to line.
     std::string &Scratch() { return scratch_; }
 
-    // Problems the parser found; only the first is kept in full.
+    // Problems the parser found; only the first is kept in full, unless a list collects them all.
     void ReportProblem(const char *what);
+    void CollectDiagnostics(CScriptDiagnostics *diagnostics) { diagnostics_ = diagnostics; }
+    // Notes that the property was read on the current line, when diagnostics are collected.
+    void NoteProperty(const CProperty *property)
+    {
+        if (diagnostics_)
+            diagnostics_->propertyLines[property] = lineNumber_;
+    }
     // Stops the reading after a problem that makes the rest of the file unusable.
     void Stop(const char *what);
     int ProblemCount() const { return problemCount_; }
@@ -59,6 +89,7 @@ private:
     int lineNumber_ = 0;
     int problemCount_ = 0;
     std::string firstProblem_;
+    CScriptDiagnostics *diagnostics_ = nullptr;
 };
 
 // Reads and cleans one script line into `line`: 0 for a line to use, -1 for an empty line,

@@ -13,10 +13,12 @@
 #include "geometry/qim_subset.h"
 #include "geometry/qim_vbuffer.h"
 #include "geometry/qim_vertex_format.h"
+#include "importers/qim_face_triangulate.h"
 #include "importers/qim_lwo.h"
 #include "importers/qim_lwo_chunk.h"
 #include "world3d/qim_animframes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -133,7 +135,7 @@ std::unique_ptr<CValue> ColourValue(const CLwoLayer &layer, uint32_t envelopeInd
     return std::make_unique<CValue>(base);
 }
 
-// Writes position, colour and texture coordinates of one vertex after another straight into a locked
+// Writes position, normal, colour and texture coordinates of one vertex after another straight into a locked
 // buffer's bytes, at the offsets of its vertex type; stops at the buffer's end.
 class CVertexWriter {
 public:
@@ -142,13 +144,18 @@ public:
     {
     }
 
-    void Put(const CVector3 &p, uint32_t colour, const CVector2 &uv)
+    void Put(const CVector3 &p, const CVector3 &normal, uint32_t colour, const CVector2 &uv)
     {
         if (left_ <= 0)
             return;
         std::memcpy(at_, &p.x, 4);
         std::memcpy(at_ + 4, &p.y, 4);
         std::memcpy(at_ + 8, &p.z, 4);
+        if (layout_.normal >= 0) {
+            std::memcpy(at_ + layout_.normal, &normal.x, 4);
+            std::memcpy(at_ + layout_.normal + 4, &normal.y, 4);
+            std::memcpy(at_ + layout_.normal + 8, &normal.z, 4);
+        }
         if (layout_.color >= 0)
             std::memcpy(at_ + layout_.color, &colour, 4);
         if (layout_.tex0 >= 0) {
@@ -194,12 +201,16 @@ int CSurfaceBuilder::CountVertices(int k, bool lines)
         if (polygon.surface != k || !PolygonFits(v, layer_.points.size()))
             continue;
         const size_t n = v.size();
-        if (lines)
+        if (lines) {
             total += int(2 * n);
-        else if (n == 3)
-            total += 3;
-        else
+        } else if (n >= 3) {
+            // Larger polygons are cut into n - 2 triangles, as every other reader of these files does.
+            total += int(3 * (n - 2));
+            if (n > 3)
+                nonTriangles_ = true;
+        } else {
             nonTriangles_ = true;
+        }
     }
     return total;
 }
@@ -237,6 +248,10 @@ void CSurfaceBuilder::Build(int k, CMeshFrame &frame)
     }
 
     material->SetDiffuseValue(surface.diffuse);
+    // The device's highlight follows the surface: its specularity, and LightWave's glossiness
+    // scale (0 broad .. 1 tight) as the exponent 2^(2 + 10 g).
+    material->SetSpecular(surface.specularity, surface.specularity, surface.specularity);
+    material->SetPower(std::exp2(2.0f + 10.0f * std::clamp(surface.glossiness, 0.0f, 1.0f)));
     const float r = surface.red * surface.diffuse, g = surface.green * surface.diffuse, b = surface.blue * surface.diffuse;
     colour_ = PackColour(r, g, b);
     const uint32_t envelope = surface.colorEnvelope;
@@ -245,7 +260,9 @@ void CSurfaceBuilder::Build(int k, CMeshFrame &frame)
     material->SetAnimatedBlue(envelope ? ColourValue(layer_, envelope + 2, b) : std::make_unique<CValue>(b));
 
     // Every byte of every vertex is written below (the type has no bytes the writer skips).
-    std::unique_ptr<CVBufferStd> buffer = CVBufferStd::MakeForOverwrite(world_, VERTEX_COLOR_TEX1, total);
+    // Triangles carry their face normal so that the scene's lights shade them; lines need none.
+    const int32_t type = lines ? VERTEX_COLOR_TEX1 : VERTEX_NORMAL_COLOR_TEX1;
+    std::unique_ptr<CVBufferStd> buffer = CVBufferStd::MakeForOverwrite(world_, type, total);
     const VertexLayout *layout = buffer->GetLayout();
     if (uint8_t *bytes = layout && !layout->screen ? buffer->Lock() : nullptr) {
         CVertexWriter out(bytes, *layout, buffer->GetVertexCount());
@@ -282,7 +299,7 @@ void CSurfaceBuilder::FillLines(int k, CVertexWriter &out, const CLwoBlock *uvBl
         for (size_t i = 0; i < n; ++i) {
             for (size_t end : {i, (i + 1) % n}) {
                 const CVector3 &p = layer_.points[v[end]];
-                out.Put(p, colour_, uvBlock && n > 2 ? ProjectLwoPoint(*uvBlock, p, normal) : CVector2());
+                out.Put(p, normal, colour_, uvBlock && n > 2 ? ProjectLwoPoint(*uvBlock, p, normal) : CVector2());
             }
         }
     }
@@ -305,22 +322,43 @@ void CSurfaceBuilder::FillTriangles(int k, CVertexWriter &out, const CLwoBlock *
         }
     }
 
+    auto put = [&](uint32_t index, const CVector3 &normal) {
+        const CVector3 &p = layer_.points[index];
+        CVector2 uv;
+        if (vmap) {
+            uv = uvs[index];
+        } else if (uvBlock) {
+            uv = ProjectLwoPoint(*uvBlock, p, normal);
+        }
+        out.Put(p, normal, colour_, uv);
+    };
+    auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+        const CVector3 &p0 = layer_.points[a], &p1 = layer_.points[b], &p2 = layer_.points[c];
+        CVector3 normal = (p1 - p0).Cross(p2 - p1);
+        const float length = normal.Length();
+        if (length > 0)
+            normal = normal * (1.0f / length);
+        put(a, normal);
+        put(b, normal);
+        put(c, normal);
+    };
+    std::vector<CVector3> corners;
+    std::vector<uint32_t> cuts;
     for (const CLwoPolygon &polygon : layer_.polygons) {
         const std::span<const uint32_t> v = layer_.Vertices(polygon);
-        if (polygon.surface != k || v.size() != 3 || !PolygonFits(v, layer_.points.size()))
+        if (polygon.surface != k || v.size() < 3 || !PolygonFits(v, layer_.points.size()))
             continue;
-        const CVector3 &p0 = layer_.points[v[0]], &p1 = layer_.points[v[1]], &p2 = layer_.points[v[2]];
-        const CVector3 normal = (p1 - p0).Cross(p2 - p1);
-        for (uint32_t index : v) {
-            const CVector3 &p = layer_.points[index];
-            CVector2 uv;
-            if (vmap) {
-                uv = uvs[index];
-            } else if (uvBlock) {
-                uv = ProjectLwoPoint(*uvBlock, p, normal);
-            }
-            out.Put(p, colour_, uv);
+        if (v.size() == 3) {
+            triangle(v[0], v[1], v[2]);
+            continue;
         }
+        corners.clear();
+        for (uint32_t index : v)
+            corners.push_back(layer_.points[index]);
+        cuts.clear();
+        TriangulateFace(corners, cuts);
+        for (size_t i = 0; i + 2 < cuts.size(); i += 3)
+            triangle(v[cuts[i]], v[cuts[i + 1]], v[cuts[i + 2]]);
     }
 }
 
@@ -400,8 +438,10 @@ std::unique_ptr<CAnimFrames> BuildLwoMesh(CWorldBase *world, const CLwoObject &m
         builder.Build(int(k), *frame);
     frames->AddFrame(std::move(frame));
 
+    // Polygons were cut into triangles (or, with fewer than three points, left out): a line for the
+    // developer rather than a box for the user.
     if (nonTriangles)
-        ShowMessage("Divide file %s to triangles (shift+T in Lightwave Modeler)!", model.GetPath().GetBuffer());
+        DebugPrint("Divide file %s to triangles (shift+T in Lightwave Modeler)!\n", model.GetPath().GetBuffer());
     return frames;
 }
 

@@ -18,13 +18,13 @@ std::span<const uint32_t> CLwoLayer::Vertices(const CLwoPolygon &polygon) const
     return {polygonVertices.data() + polygon.first, polygon.count};
 }
 
-CLwoPolygon &CLwoLayer::AddPolygon(std::initializer_list<uint32_t> vertices, int32_t surface)
+CLwoPolygon &CLwoLayer::AddPolygon(std::span<const uint32_t> vertices, int32_t surface)
 {
     CLwoPolygon &polygon = polygons.emplace_back();
     polygon.surface = surface;
     polygon.first = static_cast<uint32_t>(polygonVertices.size());
     polygon.count = static_cast<uint32_t>(vertices.size());
-    polygonVertices.insert(polygonVertices.end(), vertices);
+    polygonVertices.insert(polygonVertices.end(), vertices.begin(), vertices.end());
     return polygon;
 }
 

@@ -44,7 +44,11 @@ public:
     // vertices the layer does not hold.
     std::span<const uint32_t> Vertices(const CLwoPolygon &polygon) const;
     // Appends a polygon of these point positions.
-    CLwoPolygon &AddPolygon(std::initializer_list<uint32_t> vertices, int32_t surface = 0);
+    CLwoPolygon &AddPolygon(std::span<const uint32_t> vertices, int32_t surface = 0);
+    CLwoPolygon &AddPolygon(std::initializer_list<uint32_t> vertices, int32_t surface = 0)
+    {
+        return AddPolygon(std::span<const uint32_t>(vertices.begin(), vertices.size()), surface);
+    }
     // Position of the surface of that name, -1 when there is none.
     int FindSurface(const CString &name) const;
     CLwoVMap *FindVMap(const CString &name) const;

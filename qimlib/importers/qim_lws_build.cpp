@@ -75,6 +75,23 @@ CObject3D *FindParent(const CLwsItem &item, const std::vector<BuiltItem> &object
     return index < list->size() ? (*list)[index].object : nullptr;
 }
 
+// Linear and area lights have no device counterpart; a point light is the nearest.
+qim::platform::LightType LwsLightType(int32_t type)
+{
+    using qim::platform::LightType;
+    switch (type) {
+    case CLwsLight::kDistant: return LightType::Directional;
+    case CLwsLight::kSpot: return LightType::Spot;
+    default: return LightType::Point;
+    }
+}
+
+// LightWave lights reach as far as the scene goes.
+constexpr float kImportedLightRange = 1.0e6f;
+// LightWave's default spot: a 30 degree half-angle cone with a 5 degree soft edge.
+constexpr float kSpotOuterCone = 2 * 30.0f * 3.14159265f / 180.0f;
+constexpr float kSpotInnerCone = 2 * 25.0f * 3.14159265f / 180.0f;
+
 } // namespace
 
 std::unique_ptr<CMotion> ConvertLwsMotion(const CLwsMotion &motion)
@@ -121,8 +138,19 @@ std::unique_ptr<CScene> BuildLwsScene(CWorldBase *world, const CLwsScene &model)
         Register(cameras, *item, camera);
     }
     for (const auto &item : model.lights) {
-        auto *light = new CLight(world);
+        const CLwsLight &source = *item;
+        auto *light = new CLight(world, LwsLightType(source.type));
+        const float i = source.intensity;
+        light->SetDiffuse(source.red * i, source.green * i, source.blue * i);
+        light->SetSpecular(source.red * i, source.green * i, source.blue * i);
+        // The scene's ambient colour lights the shadows, not each light.
+        light->SetAmbient(0, 0, 0);
+        light->SetRange(kImportedLightRange);
+        light->SetAttenuation(1, 0, 0);
+        light->SetCone(kSpotInnerCone, kSpotOuterCone);
+        light->SetAimed(true);
         scene->AddLight(light);
+        scene->EnableLight(scene->GetLightsCount() - 1);
         Register(lights, *item, light);
     }
     for (const auto &item : model.nulls) {

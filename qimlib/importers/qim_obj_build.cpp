@@ -9,7 +9,7 @@
 #include "geometry/qim_meshframe.h"
 #include "importers/qim_obj_mtl.h"
 #include "importers/qim_obj_reader.h"
-#include "importers/qim_obj_triangulate.h"
+#include "importers/qim_face_triangulate.h"
 #include "platform/qim_fs.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_object3d.h"
@@ -172,7 +172,7 @@ void CObjFrameBuilder::CollectIndexes(int g)
             for (uint32_t i = 0; i < face.count; ++i)
                 points[i] = model_.positions[size_t(corners[i].vertex - 1)];
             triangles.clear();
-            TriangulateObjPolygon(points, triangles);
+            TriangulateFace(points, triangles);
             for (uint32_t corner : triangles)
                 out.push_back(ids[corner]);
         }

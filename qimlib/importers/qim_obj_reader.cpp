@@ -82,10 +82,8 @@ void CObjReader::Count(const char *data, size_t size)
         } else if (end - p >= 2 && p[0] == 'f' && IsObjBlank(p[1])) {
             ++faceLines_;
         }
-        while (p < end && *p != '\n')
-            ++p;
-        if (p < end)
-            ++p;
+        const void *feed = std::memchr(p, '\n', size_t(end - p));
+        p = feed ? static_cast<const char *>(feed) + 1 : end;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -11,13 +12,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The line feed ending the line at p, or the end. Lines are short: a plain loop beats memchr's
-// setup cost per call.
+// The line feed ending the line at p, or the end.
 const char *LineEnd(const char *p, const char *end)
 {
-    while (p < end && *p != '\n')
-        ++p;
-    return p;
+    const void *found = std::memchr(p, '\n', size_t(end - p));
+    return found ? static_cast<const char *>(found) : end;
 }
 
 // A backslash ending the line (before a carriage return, if any) continues it.
@@ -180,7 +179,11 @@ bool ScanObjInt(const char *&p, const char *end, int32_t &value)
         negative = *s++ == '-';
     if (s >= end || !IsDigit(*s))
         return false;
+    // Nine digits cannot overflow; longer numbers are checked digit by digit.
     int64_t n = 0;
+    const char *fast = end - s > 9 ? s + 9 : end;
+    for (; s < fast && IsDigit(*s); ++s)
+        n = n * 10 + (*s - '0');
     for (; s < end && IsDigit(*s); ++s)
         if (n <= INT32_MAX)
             n = n * 10 + (*s - '0');

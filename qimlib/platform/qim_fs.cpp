@@ -1,5 +1,6 @@
 #include "platform/qim_fs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -186,6 +187,30 @@ std::string GetCurrentDir()
 bool SetCurrentDir(const std::string &path)
 {
     return ::chdir(ResolveFsPath(path).c_str()) == 0;
+}
+
+bool IsDirectory(const std::string &path)
+{
+    struct stat info;
+    return ::stat(ResolveFsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> ListFiles(const std::string &directory)
+{
+    std::vector<std::string> names;
+    const std::string resolved = ResolveFsPath(directory);
+    DIR *dir = ::opendir(resolved.c_str());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        struct stat info;
+        const std::string full = resolved + "/" + entry->d_name;
+        if (::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool ReadTextLine(std::FILE *file, std::string &line)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qim::platform {
 
@@ -26,6 +27,10 @@ bool FileExists(const std::string &path);
 bool CopyFile(const std::string &from, const std::string &to);
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string &path);
+// Whether the path (resolved as OpenFile does) names a directory.
+bool IsDirectory(const std::string &path);
+// Names of the regular files in a directory, sorted; empty when it cannot be read.
+std::vector<std::string> ListFiles(const std::string &directory);
 
 // Reads one line of a text file as Windows text mode does: the line feed ends it and a carriage
 // return just before it is dropped. Returns false at the end of the file with nothing read.

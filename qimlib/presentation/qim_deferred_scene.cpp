@@ -15,6 +15,7 @@
 std::unique_ptr<CEntity> CloneEntity(const CEntity &entity)
 {
     auto copy = std::make_unique<CEntity>(entity.Name(), entity.Category());
+    copy->SetLine(entity.GetLine());
     for (int i = 0; i < entity.GetPropertiesCount(); ++i)
         copy->AddProperty(new CProperty(*entity.GetProperty(i)));
     for (int i = 0; i < entity.GetChildrenCount(); ++i)

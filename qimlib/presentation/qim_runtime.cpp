@@ -43,14 +43,20 @@ void CloseForLostDisplay()
 
 } // namespace
 
-bool RunApplication(int count, const char *const *arguments, const char *descriptionFile, int width, int height,
-                    int format)
+bool StartApplication(int count, const char *const *arguments, const char *descriptionFile, int width, int height,
+                      int format)
 {
     CApplication &app = GetApplication();
     app.baseDirectory = std::make_unique<CPath>(qim::JoinPath(GetCurrentDir(), ""));
     app.resourceDirs = std::make_unique<CResourceDirs>(CString(app.baseDirectory->GetFullPath()));
     ReadApplicationDescription(descriptionFile, width, height, format);
-    const bool initialized = Initialize(count, arguments, width, height, format);
+    return Initialize(count, arguments, width, height, format);
+}
+
+bool RunApplication(int count, const char *const *arguments, const char *descriptionFile, int width, int height,
+                    int format)
+{
+    const bool initialized = StartApplication(count, arguments, descriptionFile, width, height, format);
     if (initialized)
         MainLoop();
     Shutdown();

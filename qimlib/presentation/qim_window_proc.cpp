@@ -2,9 +2,13 @@
 #include "presentation/qim_runtime.h"
 
 #include "foundation/qim_inifile.h"
+#include "foundation/qim_log.h"
+#include "platform/qim_fs.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_world.h"
+
+#include <cstdio>
 
 using namespace qim::platform;
 
@@ -19,8 +23,32 @@ void SaveObserver(const CWorld *world)
     configuration->WriteVector("OBSERVER", "OBSERVER_ROT", world->GetObserverRotation());
 }
 
+// Draws a frame as a paint message does.
+void Repaint(CWorld *world)
+{
+    world->BeginFrame();
+    if (CAppScene *scene = GetCurrentScene(); scene && !world->IsFlashPhase())
+        scene->Render();
+    world->EndFrame();
+}
+
+// The frame drawn next is saved (the back buffer is read before it is presented); while paused no
+// frame comes, so one is drawn for it at once.
+void TakeScreenshot(CWorld *world)
+{
+    const std::string name = NextScreenshotName();
+    if (name.empty()) {
+        if (CLog *log = GetApplicationLog())
+            log->WriteLine("Screenshot not saved: screenshot-001.png to screenshot-999.png all exist");
+        return;
+    }
+    world->RequestScreenshot(name);
+    if (IsPaused())
+        Repaint(world);
+}
+
 // False when the key ends the message without the default handling.
-bool ProgramKey(uint32_t key, const CWorld *world)
+bool ProgramKey(uint32_t key, CWorld *world)
 {
     switch (key) {
     case qim::keys::kQuit:
@@ -34,12 +62,26 @@ bool ProgramKey(uint32_t key, const CWorld *world)
     case qim::keys::kSaveObserverAlt:
         SaveObserver(world);
         return true;
+    case qim::keys::kScreenshot:
+        TakeScreenshot(world);
+        return true;
     default:
         return true;
     }
 }
 
 } // namespace
+
+std::string NextScreenshotName()
+{
+    for (int number = 1; number <= 999; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "screenshot-%03d.png", number);
+        if (!FileExists(name))
+            return name;
+    }
+    return std::string();
+}
 
 intptr_t MainWindowProc(CNativeWindow *window, MessageType message, uintptr_t wParam, intptr_t lParam)
 {
@@ -55,12 +97,8 @@ intptr_t MainWindowProc(CNativeWindow *window, MessageType message, uintptr_t wP
             world->RestoreDevice();
         break;
     case MessageType::Paint:
-        if (world) {
-            world->BeginFrame();
-            if (CAppScene *scene = GetCurrentScene(); scene && !world->IsFlashPhase())
-                scene->Render();
-            world->EndFrame();
-        }
+        if (world)
+            Repaint(world);
         break;
     case MessageType::KeyDown:
         // Input before the world exists (during start-up) is dropped.

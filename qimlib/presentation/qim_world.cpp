@@ -1,5 +1,6 @@
 #include "presentation/qim_world.h"
 
+#include "foundation/qim_log.h"
 #include "foundation/qim_path.h"
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_3ddevice.h"
@@ -85,7 +86,16 @@ CWorld::~CWorld()
 int CWorld::GetWindowWidth() const { return window_ ? window_->Width() : 0; }
 int CWorld::GetWindowHeight() const { return window_ ? window_->Height() : 0; }
 
-void CWorld::FrameClock() { clock_.Tick(float(TimeMs()) * 0.001f); }
+void CWorld::FrameClock()
+{
+    if (simulatedStep_ > 0.0f) {
+        // Counted in steps from zero, so no rounding builds up over a long run.
+        clock_.Tick(simulatedTime_);
+        simulatedTime_ += simulatedStep_;
+        return;
+    }
+    clock_.Tick(float(TimeMs()) * 0.001f);
+}
 
 void CWorld::Update()
 {
@@ -159,6 +169,18 @@ void CWorld::EndFrame()
     // Buttons go over everything the frame drew.
     buttons_->Render();
     device_->EndScene();
+    // Read before the present: afterwards the back buffer holds nothing defined.
+    if (!screenshotPath_.empty()) {
+        lastScreenshot_ = std::move(screenshotPath_);
+        screenshotPath_.clear();
+        lastScreenshotSaved_ = device_->SaveScreenshot(lastScreenshot_);
+        if (CLog *log = GetApplicationLog()) {
+            if (lastScreenshotSaved_)
+                log->WriteLine("Screenshot saved: %s", lastScreenshot_.c_str());
+            else
+                log->WriteLine("Screenshot not saved: %s", lastScreenshot_.c_str());
+        }
+    }
     if (device_->Present() == Result::DeviceLost)
         device_->HandleLostDevice();
 }

@@ -49,6 +49,20 @@ public:
     void FrameClock();
     // The clock at a given time in seconds (the frame clock passes the millisecond timer's).
     void FrameClockAt(float now) { clock_.Tick(now); }
+    // From now on every FrameClock advances the time by `step` seconds from 0 instead of reading
+    // the millisecond timer, so a run is the same every time (renders without a screen).
+    void SimulateClock(float step)
+    {
+        simulatedStep_ = step;
+        simulatedTime_ = 0.0f;
+    }
+    // The next frame drawn is saved as a PNG at `path` before it is presented; the outcome is in the
+    // application log and in GetLastScreenshot.
+    void RequestScreenshot(const std::string &path) { screenshotPath_ = path; }
+    bool IsScreenshotPending() const { return !screenshotPath_.empty(); }
+    // Path and success of the screenshot taken last (empty path when none was taken).
+    const std::string &GetLastScreenshot() const { return lastScreenshot_; }
+    bool LastScreenshotSaved() const { return lastScreenshotSaved_; }
     virtual void Update();
     virtual void FrameHook() {}
     virtual void BeginFrame();
@@ -176,6 +190,11 @@ private:
     // The scene drawn: the world's own empty one until another is set.
     CScene *scene3d_ = nullptr;
     std::unique_ptr<CScene> ownScene3d_;
+    float simulatedStep_ = 0.0f;
+    float simulatedTime_ = 0.0f;
+    std::string screenshotPath_;
+    std::string lastScreenshot_;
+    bool lastScreenshotSaved_ = false;
 };
 
 // Creates what scripts and scenes load through the world; the caller owns every result.

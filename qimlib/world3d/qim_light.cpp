@@ -1,5 +1,7 @@
 #include "world3d/qim_light.h"
 
+#include <cmath>
+
 using qim::platform::LightType;
 
 CLight::CLight(CWorldBase *world, LightType type) : CObject3D(world, OBJECT_LIGHT)
@@ -35,6 +37,19 @@ void CLight::AnimateAt(float time)
     CObject3D::AnimateAt(time);
     if (GetMotionsCount() > 0 && !HasParent())
         record_.position = {position_.x, position_.y, position_.z};
+}
+
+void CLight::Render()
+{
+    CObject3D::Render();
+    if (!aimed_)
+        return;
+    const CMatrix world = GetWorldMatrix();
+    record_.position = {world.m[3][0], world.m[3][1], world.m[3][2]};
+    const CVector3 along = world.TransformNormal({0, 0, 1});
+    const float length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
+    if (length > 0)
+        record_.direction = {along.x / length, along.y / length, along.z / length};
 }
 
 void CLight::SetLightType(int type)

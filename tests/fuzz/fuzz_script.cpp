@@ -25,6 +25,22 @@ void Touch(const CEntity &entity)
         Touch(*entity.GetChildEntity(i));
 }
 
+// Every line the reader noted lies within the lines read, and a property never comes before its
+// entity (a statement's parts carry the line on the statement itself).
+void CheckLines(const CEntity &entity, const CScriptDiagnostics &diagnostics, int lines)
+{
+    if (entity.GetLine() < 1 || entity.GetLine() > lines)
+        std::abort();
+    const bool statement = entity.Category() == "method_call";
+    for (int i = 0; i < entity.GetPropertiesCount(); ++i) {
+        const int line = diagnostics.LineOf(entity.GetProperty(i));
+        if (statement ? line != 0 : line < entity.GetLine() || line > lines)
+            std::abort();
+    }
+    for (int i = 0; i < entity.GetChildrenCount(); ++i)
+        CheckLines(*entity.GetChildEntity(i), diagnostics, lines);
+}
+
 struct Scratch {
     std::FILE *sink = std::fopen("/dev/null", "w");
     std::string savePath;
@@ -55,11 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // fmemopen refuses an empty buffer: an empty stream reads the same as a null one.
     std::FILE *file = size ? fmemopen(const_cast<uint8_t *>(data), size, "r") : nullptr;
     CScriptStream stream(file);
+    CScriptDiagnostics diagnostics;
+    stream.CollectDiagnostics(&diagnostics);
     CEntityList list;
     while (CEntity *entity = ParseEntity(stream))
         list.Add(entity);
     if (file)
         std::fclose(file);
+    for (const CScriptProblem &problem : diagnostics.problems)
+        if (problem.line < 1 || problem.line > stream.LineNumber())
+            std::abort();
+    for (int i = 0; i < list.GetCount(); ++i)
+        CheckLines(*list.GetAt(i), diagnostics, stream.LineNumber());
 
     for (int i = 0; i < list.GetCount(); ++i)
         Touch(*list.GetAt(i));

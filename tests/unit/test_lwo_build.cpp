@@ -142,22 +142,55 @@ TEST(LwoBuild, TagNamingNoSurfaceLeavesThePolygonUndrawn)
     buffer->Unlock();
 }
 
-TEST(LwoBuild, QuadsAreSkippedWithOneMessage)
+// Polygons of more than three points are cut into triangles that cover them exactly (a concave one
+// without spilling outside); fewer than three points draw nothing. No box interrupts the user.
+TEST(LwoBuild, LargerPolygonsAreCutIntoTriangles)
 {
-    ScratchWorld scratch;
-    auto model = TriangleModel();
-    CLwoLayer *layer = model->GetLayer(0);
-    // The triangle gains a fourth vertex: no triangle left at all.
-    layer->polygons.clear();
-    layer->polygonVertices.clear();
-    layer->AddPolygon({0, 1, 2, 3});
-    for (int i = 0; i < 2; ++i)
-        layer->AddPolygon({0, 1, 3, 2});
-    MessageCapture capture;
-    auto frames = BuildLwoMesh(scratch.World(), *model);
-    EXPECT_EQ(frames->GetFrame(0)->GetSubsetsCount(), 0);
-    ASSERT_EQ(capture.messages.size(), 1u);
-    EXPECT_NE(capture.messages[0].find("Divide file tri.lwo to triangles"), std::string::npos);
+    struct Case {
+        const char *name;
+        std::vector<CVector3> points;
+        float area;  // of the polygon, in the z = 0 plane
+        bool notched; // an L whose notch is x > 1, y > 1
+    } cases[] = {
+        {"quad", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, 2.0f, false},
+        {"hexagon", {{1, 0, 0}, {2, 0, 0}, {3, 1, 0}, {2, 2, 0}, {1, 2, 0}, {0, 1, 0}}, 4.0f, false},
+        {"concave", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, 3.0f, true},
+        // A fan from this L's first point would cover the notch.
+        {"concave, fan spills", {{2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}}, 3.0f, true},
+    };
+    for (const Case &c : cases) {
+        ScratchWorld scratch;
+        auto model = TriangleModel();
+        CLwoLayer *layer = model->GetLayer(0);
+        layer->points.assign(c.points.begin(), c.points.end());
+        layer->polygons.clear();
+        layer->polygonVertices.clear();
+        std::vector<uint32_t> all;
+        for (uint32_t i = 0; i < c.points.size(); ++i)
+            all.push_back(i);
+        layer->AddPolygon(all);
+        layer->AddPolygon({0, 1}); // a line on a triangle surface: nothing to fill
+        MessageCapture capture;
+        auto frames = BuildLwoMesh(scratch.World(), *model);
+        EXPECT_TRUE(capture.messages.empty()) << c.name;
+        ASSERT_EQ(frames->GetFrame(0)->GetSubsetsCount(), 1) << c.name;
+        CVBuffer *buffer = Buffer(*frames);
+        const int triangles = int(c.points.size()) - 2;
+        ASSERT_EQ(buffer->GetVertexCount(), 3 * triangles) << c.name;
+        ASSERT_TRUE(buffer->Lock());
+        float area = 0;
+        for (int t = 0; t < triangles; ++t) {
+            const CVector3 a = buffer->GetPosition(3 * t), b = buffer->GetPosition(3 * t + 1),
+                           d = buffer->GetPosition(3 * t + 2);
+            const float z = (b - a).Cross(d - a).z / 2;
+            EXPECT_GT(z, 0.0f) << c.name << " triangle " << t << " turns against its polygon";
+            area += z;
+            const CVector3 centre = (a + b + d) / 3.0f;
+            EXPECT_FALSE(c.notched && centre.x > 1 && centre.y > 1) << c.name << " triangle " << t;
+        }
+        buffer->Unlock();
+        EXPECT_NEAR(area, c.area, 1e-5f) << c.name;
+    }
 }
 
 TEST(LwoBuild, ModelWithoutLayersGivesNoFrame)

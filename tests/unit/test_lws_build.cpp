@@ -1,4 +1,5 @@
 #include "foundation/qim_value.h"
+#include "geometry_test_support.h"
 #include "frame/qim_3ddevice.h"
 #include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
@@ -20,6 +21,7 @@
 #include "test_support.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_camera.h"
+#include "world3d/qim_light.h"
 #include "world3d/qim_motion.h"
 #include "world3d/qim_object3d.h"
 #include "world3d/qim_scene.h"
@@ -215,8 +217,8 @@ TEST(LwsBuild, DemoScenesFindTheirObjectsInTheObjectsDirectory)
 }
 
 // The demo's LightWave scenes drawn through the OpenGL device after the sprites' alpha test: each
-// colour-only object shows its surface colour somewhere in the first second, and a camera whose
-// motion has a single key takes its place.
+// colour-only object shows its surface colour, lit by the scene's own light, somewhere in the first
+// second, and a camera whose motion has a single key takes its place.
 TEST(LwsBuild, DemoScenesShowTheirColourSurfaces)
 {
     const std::string demo = std::string(QIM_TEST_DATA) + "/../../demo/data/";
@@ -253,16 +255,82 @@ TEST(LwsBuild, DemoScenesShowTheirColourSurfaces)
             world->EndFrame();
             qim::platform::CImage picture;
             ASSERT_EQ(world->GetDevice()->GetDevice()->ReadBackBuffer(picture), qim::platform::Result::Ok);
+            // Lit by the scene's light, a pixel of the object is its surface colour shaded: the same
+            // proportions of red, green and blue at some brightness.
             int count = 0;
             for (uint32_t pixel : picture.Pixels()) {
-                int off = 0;
-                for (int shift : {16, 8, 0})
-                    off = std::max(off, std::abs(int((pixel >> shift) & 0xFF) - int((c.surface >> shift) & 0xFF)));
-                count += off <= 8;
+                float seen[3], wanted[3];
+                float seenTop = 0, wantedTop = 0;
+                for (int i = 0; i < 3; ++i) {
+                    seen[i] = float((pixel >> (16 - 8 * i)) & 0xFF);
+                    wanted[i] = float((c.surface >> (16 - 8 * i)) & 0xFF);
+                    seenTop = std::max(seenTop, seen[i]);
+                    wantedTop = std::max(wantedTop, wanted[i]);
+                }
+                if (seenTop < 96)
+                    continue;
+                float off = 0;
+                for (int i = 0; i < 3; ++i)
+                    off = std::max(off, std::abs(seen[i] / seenTop - wanted[i] / wantedTop));
+                count += off <= 0.08f;
             }
             most = std::max(most, count);
         }
         EXPECT_GT(most, 50) << c.scene;
         world->SetScene3D(nullptr);
+    }
+}
+
+// Imported lights shine like scripted ones: enabled, their colour scaled by the intensity, placed
+// and aimed by their motion (a quarter turn about y, the fifth channel as the reader leaves it, takes +z to +x).
+using LwsLights = RecordingWorldTest;
+
+TEST_F(LwsLights, ImportedLightsAreEnabledWithTheirColourAndPlace)
+{
+    using qim::platform::LightType;
+    CLwsScene model;
+    struct Case {
+        int32_t type;
+        LightType expected;
+    };
+    const Case cases[] = {{CLwsLight::kDistant, LightType::Directional},
+                          {CLwsLight::kPoint, LightType::Point},
+                          {CLwsLight::kSpot, LightType::Spot},
+                          {CLwsLight::kArea, LightType::Point}};
+    for (const Case &c : cases) {
+        auto light = std::make_unique<CLwsLight>();
+        light->type = c.type;
+        light->red = 1.0f, light->green = 0.5f, light->blue = 0.25f;
+        light->intensity = 0.8f;
+        light->motion = std::make_unique<CLwsMotion>();
+        for (float v : {1.0f, 2.0f, 3.0f, 0.0f, 1.5707964f, 0.0f, 1.0f, 1.0f, 1.0f})
+            light->motion->AddChannel(Channel(v));
+        model.lights.push_back(std::move(light));
+    }
+    std::unique_ptr<CScene> scene = BuildLwsScene(world.get(), model);
+    ASSERT_EQ(scene->GetLightsCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(scene->IsLightEnabled(i)) << i;
+    world->dt = 0.1f;
+    scene->Activate();
+    // The motion poses the light after the first commit; the second builds its matrix.
+    scene->Update();
+    scene->Update();
+    scene->Render();
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Device().IsLightEnabled(i));
+        const qim::platform::Light &record = Device().GetLightValue(i);
+        EXPECT_EQ(record.type, cases[i].expected);
+        EXPECT_NEAR(record.diffuse.r, 0.8f, 1e-6f);
+        EXPECT_NEAR(record.diffuse.g, 0.4f, 1e-6f);
+        EXPECT_NEAR(record.diffuse.b, 0.2f, 1e-6f);
+        EXPECT_NEAR(record.position.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(record.position.y, 2.0f, 1e-5f);
+        EXPECT_NEAR(record.position.z, 3.0f, 1e-5f);
+        EXPECT_NEAR(std::abs(record.direction.x), 1.0f, 1e-5f);
+        EXPECT_NEAR(record.direction.z, 0.0f, 1e-5f);
+        // A point light without attenuation would be infinitely bright (or black) on a device.
+        EXPECT_GT(record.attenuation0 + record.attenuation1 + record.attenuation2, 0.0f);
     }
 }

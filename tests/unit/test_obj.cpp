@@ -7,7 +7,7 @@
 #include "importers/qim_obj_mtl.h"
 #include "importers/qim_obj_reader.h"
 #include "importers/qim_obj_text.h"
-#include "importers/qim_obj_triangulate.h"
+#include "importers/qim_face_triangulate.h"
 #include "importers/qim_obj_writer.h"
 #include "platform/qim_fs.h"
 #include "presentation/qim_world.h"
@@ -233,7 +233,7 @@ TEST(Obj, ConcavePolygonsAreCutInsideTheirOutline)
     // An arrow head: corner 3 points inwards, so the fan from corner 0 would cover the notch.
     const std::vector<CVector3> arrow = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 1, 0}, {0, 4, 0}};
     std::vector<uint32_t> triangles;
-    TriangulateObjPolygon(arrow, triangles);
+    TriangulateFace(arrow, triangles);
     ASSERT_EQ(triangles.size(), 9u);
     float area = 0;
     for (size_t t = 0; t < triangles.size(); t += 3) {
@@ -252,7 +252,7 @@ TEST(Obj, ConcavePolygonsAreCutInsideTheirOutline)
     // The same polygon facing the other way, and in another plane, keeps its turning.
     const std::vector<CVector3> flipped = {{0, 0, 0}, {0, 4, 0}, {2, 1, 0}, {4, 4, 0}, {4, 0, 0}};
     triangles.clear();
-    TriangulateObjPolygon(flipped, triangles);
+    TriangulateFace(flipped, triangles);
     for (size_t t = 0; t < triangles.size(); t += 3) {
         const CVector3 &a = flipped[triangles[t]], &b = flipped[triangles[t + 1]], &c = flipped[triangles[t + 2]];
         EXPECT_LT((b - a).Cross(c - a).z, 0.0f);
@@ -261,7 +261,7 @@ TEST(Obj, ConcavePolygonsAreCutInsideTheirOutline)
     for (const CVector3 &p : arrow)
         upright.push_back({p.x, 5, p.y});
     triangles.clear();
-    TriangulateObjPolygon(upright, triangles);
+    TriangulateFace(upright, triangles);
     EXPECT_EQ(triangles.size(), 9u);
 
     const auto frame = Build("v 0 0 0\nv 4 0 0\nv 4 4 0\nv 2 1 0\nv 0 4 0\nf 1 2 3 4 5\n");

@@ -475,3 +475,64 @@ TEST(ScriptSave, EmptyListEmptiesTheFileAndFailuresAreReported)
 
     EXPECT_FALSE(SaveScriptFile(empty, dir.Path("no/such/dir/x.txt").c_str()));
 }
+
+TEST(Script, EntitiesPropertiesAndStatementsKeepTheirLines)
+{
+    // Comments, blank lines, a trailing comment and a child announced mid-body all count as lines.
+    TempDir dir;
+    const std::string path = dir.Path("lines.scn");
+    WriteFile(path, "// comment\n\nscene s\n{\n    a = 1 \\\\ note\n\n    sprite x\n    {\n"
+                             "        // inner\n        b = 2\n    }\n    method m\n    {\n        code c\n        {\n"
+                             "            APP.EXIT();APP.SHOWCURSOR()\n        }\n    }\n}\n");
+    CScriptDiagnostics diagnostics;
+    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_TRUE(diagnostics.problems.empty());
+    const CEntity *scene = list->GetAt(0);
+    EXPECT_EQ(scene->GetLine(), 3);
+    EXPECT_EQ(diagnostics.LineOf(scene->GetProperty("a", 0)), 5);
+    const CEntity *sprite = scene->GetEntity("sprite", 0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->GetLine(), 7);
+    EXPECT_EQ(diagnostics.LineOf(sprite->GetProperty("b", 0)), 10);
+    const CEntity *code = scene->GetEntity("method", 0)->GetEntity("code", 0);
+    ASSERT_EQ(code->GetChildrenCount(), 2);
+    EXPECT_EQ(code->GetLine(), 14);
+    EXPECT_EQ(code->GetChildEntity(0)->GetLine(), 16);
+    EXPECT_EQ(code->GetChildEntity(1)->GetLine(), 16);
+    // Entities and properties made in code have no line.
+    EXPECT_EQ(CEntity("n", "c").GetLine(), 0);
+    const CProperty other("k", "v");
+    EXPECT_EQ(diagnostics.LineOf(&other), 0);
+}
+
+TEST(Script, CollectedProblemsComeWithTheirLinesAndNoMessage)
+{
+    TempDir dir;
+    const std::string path = dir.Path("bad.scn");
+    WriteFile(path, "single\n{\n}\ngood one\n{\n= 5\ncode c\n{\nNODOT;APP.EXIT()\n}\n}\n{\nx = 1\n}\n");
+    std::vector<std::string> messages;
+    qim::platform::SetMessageCapture([&](const char *m) { messages.emplace_back(m); });
+    CScriptDiagnostics diagnostics, missingFile;
+    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    std::unique_ptr<CEntityList> none(LoadScriptFile(dir.Path("none.scn").c_str(), &missingFile));
+    const std::vector<CScriptProblem> &problems = diagnostics.problems;
+    const std::vector<CScriptProblem> &missing = missingFile.problems;
+    qim::platform::SetMessageCapture({});
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(list->GetCount(), 1);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {1, "header without a name"},
+        {6, "property without a name"},
+        {9, "statement without an object"},
+        {12, "\"{\" without a header"},
+    };
+    ASSERT_EQ(problems.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(problems[i].line, expected[i].first);
+        EXPECT_NE(problems[i].text.find(expected[i].second), std::string::npos) << problems[i].text;
+    }
+    EXPECT_EQ(none->GetCount(), 0);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].line, 0);
+}

@@ -1,5 +1,5 @@
 #pragma once
-// TriangulateObjPolygon: a face of any number of corners cut into triangles.
+// TriangulateFace: a face of any number of corners (an OBJ face, a LightWave polygon) cut into triangles.
 
 #include "foundation/qim_vector.h"
 
@@ -9,4 +9,4 @@
 // Appends n - 2 triangles of corner numbers (0 .. n - 1), each turning as the polygon does. A
 // convex polygon gives the fan (0, k, k + 1); a concave one, seen in its own plane, is cut ear by
 // ear so that no triangle lies outside it. Fewer than three corners give nothing.
-void TriangulateObjPolygon(const std::vector<CVector3> &corners, std::vector<uint32_t> &triangles);
+void TriangulateFace(const std::vector<CVector3> &corners, std::vector<uint32_t> &triangles);

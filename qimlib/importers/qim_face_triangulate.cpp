@@ -1,4 +1,4 @@
-#include "importers/qim_obj_triangulate.h"
+#include "importers/qim_face_triangulate.h"
 
 #include <cmath>
 
@@ -52,7 +52,7 @@ bool Inside(const Point2 &p, const Point2 &a, const Point2 &b, const Point2 &c)
 
 } // namespace
 
-void TriangulateObjPolygon(const std::vector<CVector3> &p, std::vector<uint32_t> &triangles)
+void TriangulateFace(const std::vector<CVector3> &p, std::vector<uint32_t> &triangles)
 {
     const size_t n = p.size();
     if (n < 3)

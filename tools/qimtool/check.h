@@ -1,0 +1,50 @@
+#pragma once
+// The pieces of "qimtool check": the report of problems by file and line, the entries and keys the
+// engine reads, and the media checks with the engine's own readers.
+
+#include <string>
+#include <vector>
+
+class CEntity;
+struct CScriptDiagnostics;
+
+namespace qimtool::check {
+
+enum class Severity { Error, Warning };
+
+// Problems in the order found, printed as "FILE:LINE: error: TEXT" (no line for a whole file).
+class CReport {
+public:
+    void Add(const std::string &file, int line, Severity severity, const std::string &text);
+    void Error(const std::string &file, int line, const std::string &text) { Add(file, line, Severity::Error, text); }
+    void Warning(const std::string &file, int line, const std::string &text) { Add(file, line, Severity::Warning, text); }
+    int Errors() const { return errors_; }
+    int Warnings() const { return warnings_; }
+
+private:
+    int errors_ = 0;
+    int warnings_ = 0;
+};
+
+// Warns about every property and child entity of `entity` (whose parent has category `parent`, ""
+// at the top of a file) that the engine does not read, and so on down its children. "code"
+// entities hold statements and are left alone.
+// `lines` gives the properties' lines.
+void CheckKeys(const CEntity &entity, const std::string &parent, const std::string &file,
+               const CScriptDiagnostics &lines, CReport &report);
+
+// What a media file's reader says about it: empty when the reader takes it, else why not.
+std::string PictureProblem(const std::string &path);
+std::string WaveProblem(const std::string &path);
+std::string SpriteProblem(const std::string &path);
+
+// A LightWave scene file: what its reader says (first, when it refuses the file), then every mesh
+// file it names that is found neither where it says, nor beside the scene, nor in `objects`
+// (the objects directory, ending with its separator).
+std::vector<std::string> LwsSceneProblems(const std::string &path, const std::string &objects);
+
+// Sprites are read onto a recording device: StartMedia before the first SpriteProblem, StopMedia after the last.
+void StartMedia();
+void StopMedia();
+
+} // namespace qimtool::check

@@ -1,0 +1,141 @@
+// Media files of a presentation put to the engine's own readers: pictures, WAV files and sprites.
+#include "check.h"
+
+#include "frame/qim_3ddevice.h"
+#include "frame/qim_graphics_card.h"
+#include "frame/qim_textures_manager.h"
+#include "frame/qim_world_base.h"
+#include "foundation/qim_path.h"
+#include "foundation/qim_resourcedirs.h"
+#include "importers/qim_lws.h"
+#include "importers/qim_lws_build.h"
+#include "objects2d/qim_sprite.h"
+#include "objects2d/qim_spritefile.h"
+#include "objects2d/qim_wavefile.h"
+#include "platform/qim_fs.h"
+#include "platform/qim_image.h"
+#include "platform/qim_message_sink.h"
+#include "platform/qim_recording_device.h"
+
+#include <memory>
+
+namespace qimtool::check {
+namespace {
+
+// Sprites keep their pictures as textures: a recording device holds them, no screen is needed.
+class CMediaWorld : public CWorldBase {
+public:
+    CMediaWorld() : device_(std::make_unique<C3DDevice>(nullptr, nullptr)) {}
+    C3DDevice *GetDevice() override { return device_.get(); }
+    CTexturesManager *GetTexturesManager() override { return textures_.get(); }
+    int GetWindowWidth() const override { return 800; }
+    int GetWindowHeight() const override { return 600; }
+    float GetFrameDelta() const override { return 0.0f; }
+    // Every sprite starts with no textures, so a long check does not grow.
+    void Fresh() { textures_ = std::make_unique<CTexturesManager>(true, true); }
+
+private:
+    std::unique_ptr<C3DDevice> device_;
+    std::unique_ptr<CTexturesManager> textures_ = std::make_unique<CTexturesManager>(true, true);
+};
+
+std::unique_ptr<CMediaWorld> g_world;
+
+// The engine's messages while a reader runs become the reason given, instead of lines on stderr.
+class CMessageCatcher {
+public:
+    CMessageCatcher()
+    {
+        qim::platform::SetMessageCapture([this](const char *text) {
+            if (text_.empty())
+                text_ = text;
+        });
+    }
+    ~CMessageCatcher() { qim::platform::SetMessageCapture({}); }
+    CMessageCatcher(const CMessageCatcher &) = delete;
+    CMessageCatcher &operator=(const CMessageCatcher &) = delete;
+    std::string Reason(const char *fallback) const { return text_.empty() ? fallback : fallback + (": " + text_); }
+
+private:
+    std::string text_;
+};
+
+} // namespace
+
+void StartMedia()
+{
+    StartDirect3D(std::make_unique<qim::platform::CRecordingSystem>());
+    g_world = std::make_unique<CMediaWorld>();
+}
+
+void StopMedia()
+{
+    g_world.reset();
+    StopDirect3D();
+}
+
+std::string PictureProblem(const std::string &path)
+{
+    CMessageCatcher catcher;
+    qim::platform::CImage image;
+    if (!qim::platform::LoadImageFile(path, image))
+        return catcher.Reason("the picture reader refuses it");
+    return std::string();
+}
+
+std::string WaveProblem(const std::string &path)
+{
+    CMessageCatcher catcher;
+    CWaveFile wave;
+    if (!wave.Open(CString(path.c_str())) || !wave.IsValid())
+        return catcher.Reason("the WAV reader refuses it (no PCM samples found)");
+    const CWaveFormat &format = wave.GetFormat();
+    if (format.channels == 0 || format.samplesPerSec == 0 || format.blockAlign == 0 || format.bitsPerSample == 0)
+        return "the WAV format is unusable (no channels, rate or sample size)";
+    if (wave.GetAvailableDataSize() == 0)
+        return "the WAV file holds no samples";
+    return std::string();
+}
+
+std::vector<std::string> LwsSceneProblems(const std::string &path, const std::string &objects)
+{
+    std::vector<std::string> problems;
+    CMessageCatcher catcher;
+    if (!IsReadableLwsVersion(IsLWS(CString(path.c_str()), nullptr))) {
+        problems.push_back("the LightWave scene reader refuses it (not a scene of versions 1 to 5)");
+        return problems;
+    }
+    std::unique_ptr<CLwsScene> model = ReadLwsScene(CString(path.c_str()), CString(path.c_str()), nullptr);
+    if (!model) {
+        problems.push_back(catcher.Reason("the LightWave scene reader refuses it"));
+        return problems;
+    }
+    for (const auto &mesh : model->meshes) {
+        if (!FindLwsMeshFile(*model, mesh->filePath).empty())
+            continue;
+        const std::string name = CPath(mesh->filePath).GetFileName();
+        if (name.empty() || !qim::platform::FileExists(UpperCasePath(objects + name)))
+            problems.push_back("its object '" + mesh->filePath.Str() +
+                               "' is found neither there, nor beside the scene, nor in objects/");
+    }
+    return problems;
+}
+
+std::string SpriteProblem(const std::string &path)
+{
+    if (!g_world)
+        return "sprites cannot be checked";
+    CMessageCatcher catcher;
+    g_world->Fresh();
+    qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
+    if (!file)
+        return "cannot be read";
+    CSprite sprite(g_world.get());
+    if (!ReadSpriteFile(sprite, file.get()))
+        return catcher.Reason("the sprite reader refuses it (damaged or cut short)");
+    if (sprite.GetFramesCount() == 0)
+        return "the sprite file holds no frames";
+    return std::string();
+}
+
+} // namespace qimtool::check
