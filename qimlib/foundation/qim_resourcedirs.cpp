@@ -1,5 +1,9 @@
 #include "foundation/qim_resourcedirs.h"
 
+#include "foundation/qim_message.h"
+#include "platform/qim_archive.h"
+#include "platform/qim_fs.h"
+
 CResourceDirs::CResourceDirs(const CString &base, const CString &sub)
 {
     std::string root = base.IsEmpty() ? std::string() : qim::JoinPath(base.Str(), "");
@@ -48,6 +52,30 @@ const std::string &CResourceDirs::GetDirectory(int kind) const
     default:
         return root_.GetFullPath();
     }
+}
+
+bool CResourceDirs::MountArchive(const std::string &archive)
+{
+    std::unique_ptr<qim::platform::ArchiveMount> mount =
+        qim::platform::MountArchive(archive, {{root_.GetFullPath(), ""}, {images_.GetFullPath(), "textures"}});
+    if (!mount) {
+        ShowMessage("Can't open archive: %s", archive.c_str());
+        return false;
+    }
+    archives_.push_back(std::move(mount));
+    return true;
+}
+
+int CResourceDirs::MountArchives()
+{
+    int mounted = 0;
+    for (const CPath *directory : {&root_, &maps_})
+        for (const std::string &name : qim::platform::ListFiles(directory->GetFullPath())) {
+            const std::string extension = name.size() > 4 ? UpperCasePath(name.substr(name.size() - 4)) : std::string();
+            if ((extension == ".PK3" || extension == ".ZIP") && MountArchive(qim::JoinPath(directory->GetFullPath(), name)))
+                ++mounted;
+        }
+    return mounted;
 }
 
 std::string CResourceDirs::Resolve(const std::string &name, int kind, bool fileNameOnly) const

@@ -4,7 +4,13 @@
 #include "foundation/qim_path.h"
 #include "foundation/qim_string.h"
 
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace qim::platform {
+class ArchiveMount;
+}
 
 // Resource kinds that choose a directory; every other kind means the root.
 constexpr int kResImage = 6;      // background and surface images
@@ -33,6 +39,17 @@ public:
     // fileNameOnly is false), upper-cased by the C locale's rule: ASCII letters only.
     std::string Resolve(const std::string &name, int kind, bool fileNameOnly) const;
 
+    // Archives (.pk3, .zip) read as part of the directories: the archive's root as the root
+    // directory ("maps/x.bsp" is found in the maps directory) and its "textures" folder also as
+    // the images directory, where levels look for their textures. Files on the disk come first;
+    // an archive mounted later wins over one mounted before. The archive stays mounted while
+    // these directories (or a copy of them) live. False, with a message, when it cannot be read.
+    bool MountArchive(const std::string &archive);
+    // Mounts every .pk3 and .zip file of the root and of the maps directory, in name order (so
+    // "pak1.pk3" wins over "pak0.pk3"); returns how many were mounted.
+    int MountArchives();
+    int GetArchivesCount() const { return int(archives_.size()); }
+
     CPath GetRootDir() const { return root_; }
     CPath GetBackgroundsDir() const { return backgrounds_; }
     CPath GetMusicDir() const { return music_; }
@@ -59,6 +76,7 @@ private:
     CPath images_;
     CPath sounds_;
     CPath motions_;
+    std::vector<std::shared_ptr<qim::platform::ArchiveMount>> archives_;
 };
 
 // Upper case as the C runtime's toupper gives it in the "C" locale (ASCII letters only).

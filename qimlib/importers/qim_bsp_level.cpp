@@ -47,6 +47,22 @@ CTexture *CBspLevel::GetLightMap(int index) const
     return index >= 0 && size_t(index) < lightMaps_.size() ? lightMaps_[size_t(index)].get() : nullptr;
 }
 
+void CBspLevel::SetStart(const CVector3 &position, const CVector3 &rotation)
+{
+    hasStart_ = true;
+    startPosition_ = position;
+    startRotation_ = rotation;
+}
+
+bool CBspLevel::PlaceAtStart(CObject3D &eye) const
+{
+    if (!hasStart_)
+        return false;
+    eye.SetPosition(startPosition_);
+    eye.SetRotation(startRotation_);
+    return true;
+}
+
 void CBspLevel::SetBatches(std::unique_ptr<CBspLevelBatches> batches) { batches_ = std::move(batches); }
 
 bool CBspLevel::IsFaceDrawn(int face) const

@@ -58,6 +58,15 @@ public:
 
     uint8_t renderAll = 0;
 
+    // Where a player starts (the eye, in the engine's axes) and the rotation looking the way the
+    // start faces; a level whose entities name no start has none.
+    void SetStart(const CVector3 &position, const CVector3 &rotation);
+    bool HasStart() const { return hasStart_; }
+    const CVector3 &GetStartPosition() const { return startPosition_; }
+    const CVector3 &GetStartRotation() const { return startRotation_; }
+    // Puts `eye` at the start; false, leaving it where it was, when there is none.
+    bool PlaceAtStart(CObject3D &eye) const;
+
     // Contents, in file order.
     void AddFace(std::unique_ptr<CAnimFrames> face);
     int GetFacesCount() const { return int(faces_.size()); }
@@ -111,6 +120,9 @@ private:
     std::unique_ptr<CBspLevelBatches> batches_;
     const CObject3D *observer_ = nullptr;
     bool frustumSkipping_ = true;
+    bool hasStart_ = false;
+    CVector3 startPosition_;
+    CVector3 startRotation_;
     int drawnCount_ = 0;
     int leavesOutside_ = 0;
 };

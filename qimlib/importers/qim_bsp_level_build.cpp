@@ -13,6 +13,7 @@
 #include "geometry/qim_vbuffer.h"
 #include "importers/qim_bsp_level.h"
 #include "importers/qim_bsp_level_batches.h"
+#include "importers/qim_q3bsp_entities.h"
 #include "importers/qim_q3bsp_file.h"
 #include "importers/qim_q3bsp_patch.h"
 #include "platform/qim_fs.h"
@@ -228,6 +229,9 @@ std::unique_ptr<CBspLevel> CLevelBuilder::Build(const std::string &name)
         level_->AddBrush(brush);
     for (const CQ3BspBrushSide &side : file_.brushSides)
         level_->AddBrushSide(side);
+    CVector3 start, facing;
+    if (FindQ3Start(ParseQ3Entities(file_.entities), start, facing))
+        level_->SetStart(start, facing);
     if (file_.hasVisibility)
         level_->SetVisibility(std::make_unique<CQ3BspVisibility>(file_.visibility));
     level_->InitVisibility();

@@ -79,6 +79,10 @@ bool CQ3BspFile::Read(const uint8_t *data, size_t size)
         lumps[i] = {data + offset, size_t(length)};
     }
 
+    const Lump &entityLump = lumps[Q3_LUMP_ENTITIES];
+    entities.assign(reinterpret_cast<const char *>(entityLump.data),
+                    strnlen(reinterpret_cast<const char *>(entityLump.data), entityLump.size));
+
     const Lump &textureLump = lumps[Q3_LUMP_TEXTURES];
     textures.resize(textureLump.Count(kQ3TextureSize));
     for (size_t i = 0; i < textures.size(); ++i) {

@@ -89,6 +89,8 @@ struct CQ3BspVisibility {
 
 // The records of a level's lumps, as the file holds them.
 struct CQ3BspLumps {
+    // The entity lump's text, up to its first NUL.
+    std::string entities;
     std::vector<CQ3BspTexture> textures;
     std::vector<CQ3BspPlane> planes;
     std::vector<CQ3BspNode> nodes;

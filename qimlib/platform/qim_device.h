@@ -393,9 +393,19 @@ constexpr uint32_t kMaxShaderConstants = 256;
 // The flexible vertex format laid out as `elements` (stream 0 only); false when none matches.
 bool FVFOfDeclaration(const VertexElement *elements, uint32_t count, uint32_t &fvf);
 
+// Draw calls and triangles a device submitted, for frame statistics.
+struct DrawStats {
+    uint64_t drawCalls = 0;
+    uint64_t triangles = 0;
+};
+
 class CDisplayDevice {
 public:
     virtual ~CDisplayDevice() = default;
+
+    // What was drawn since the last reset: every draw that reached GL (or the recording).
+    const DrawStats &GetDrawStats() const { return drawStats_; }
+    void ResetDrawStats() { drawStats_ = {}; }
 
     virtual Result TestCooperativeLevel() = 0;
     virtual Result Reset(PresentParams &params) = 0;
@@ -461,6 +471,18 @@ public:
     virtual Result ReadBackBuffer(CImage &out) = 0;
 
     virtual StreamCounters GetStreamCounters() const { return {}; }
+
+protected:
+    void CountDraw(PrimitiveType type, uint32_t primitives)
+    {
+        ++drawStats_.drawCalls;
+        if (type == PrimitiveType::TriangleList || type == PrimitiveType::TriangleStrip ||
+            type == PrimitiveType::TriangleFan)
+            drawStats_.triangles += primitives;
+    }
+
+private:
+    DrawStats drawStats_;
 };
 
 class CDisplaySystem {

@@ -1,5 +1,7 @@
 #include "platform/qim_fs.h"
 
+#include "platform/qim_archive.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -125,8 +128,12 @@ FilePtr OpenFile(const std::string &path, const char *mode)
             cleanMode[n++] = *m;
     const std::string resolved = ResolveFsPath(path);
     FilePtr file(std::fopen(resolved.c_str(), cleanMode));
-    if (!file)
+    if (!file) {
+        // Files on the disk come first; a mounted archive may hold the rest.
+        if (cleanMode[0] == 'r' && !std::strchr(cleanMode, '+') && ArchivesMounted())
+            file.reset(OpenArchivedFile(path));
         return file;
+    }
     // A directory opens for reading here but is never a file the engine can use.
     struct stat st {};
     if (::fstat(::fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -195,24 +202,6 @@ bool IsDirectory(const std::string &path)
     return ::stat(ResolveFsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::vector<std::string> ListFiles(const std::string &directory)
-{
-    std::vector<std::string> names;
-    const std::string resolved = ResolveFsPath(directory);
-    DIR *dir = ::opendir(resolved.c_str());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        struct stat info;
-        const std::string full = resolved + "/" + entry->d_name;
-        if (::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool ReadTextLine(std::FILE *file, std::string &line)
 {
     line.clear();
@@ -227,6 +216,23 @@ bool ReadTextLine(std::FILE *file, std::string &line)
     if (!line.empty() && line.back() == '\r' && ch == '\n')
         line.pop_back();
     return any;
+}
+
+std::vector<std::string> ListFiles(const std::string &directory)
+{
+    std::vector<std::string> names;
+    const std::string resolved = ResolveFsPath(directory.empty() ? "." : directory);
+    DIR *d = ::opendir(resolved.c_str());
+    if (!d)
+        return names;
+    while (const dirent *entry = ::readdir(d)) {
+        struct stat st {};
+        if (::stat((resolved + "/" + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void ClearPathCache()

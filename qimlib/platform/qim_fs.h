@@ -21,6 +21,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 std::string ResolveFsPath(const std::string &path);
 
 // fopen with path resolution; "t" in the mode is accepted and ignored (text mode is the default here).
+// For reading, a file missing on the disk is looked for in the mounted archives (qim_archive).
 FilePtr OpenFile(const std::string &path, const char *mode);
 bool FileExists(const std::string &path);
 // Copies a file; fails when the target already exists.
@@ -29,8 +30,6 @@ std::string GetCurrentDir();
 bool SetCurrentDir(const std::string &path);
 // Whether the path (resolved as OpenFile does) names a directory.
 bool IsDirectory(const std::string &path);
-// Names of the regular files in a directory, sorted; empty when it cannot be read.
-std::vector<std::string> ListFiles(const std::string &directory);
 
 // Reads one line of a text file as Windows text mode does: the line feed ends it and a carriage
 // return just before it is dropped. Returns false at the end of the file with nothing read.
@@ -50,6 +49,10 @@ bool ReadWholeFile(const std::string &path, FileContents &bytes);
 // Bytes left in a file from its current position; -1 when that cannot be told (a pipe). Seeking
 // also measures streams without a descriptor (fmemopen).
 long long BytesLeft(std::FILE *file);
+
+// Names of the regular files in a directory (resolved as OpenFile does), in byte order; empty when
+// it cannot be read.
+std::vector<std::string> ListFiles(const std::string &directory);
 
 // Forgets cached directory listings (after files were created or renamed behind the resolver's back).
 void ClearPathCache();

@@ -1129,6 +1129,7 @@ Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std:
     source.texSets = a.texSets;
     shaders_->BindInputs(source);
     const uint32_t count = VertexCountOf(type, primitiveCount);
+    CountDraw(type, primitiveCount);
     if (indices)
         glDrawElements(PrimitiveOf(type), GLsizei(count), GL_UNSIGNED_INT, indices->data());
     else
@@ -1283,6 +1284,7 @@ Result CGLDevice::SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLui
     source.texSets = l.texSets;
     shaders_->BindInputs(source);
     const uint32_t count = VertexCountOf(type, primitiveCount);
+    CountDraw(type, primitiveCount);
     if (indices) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer);
         glDrawElementsBaseVertex(PrimitiveOf(type), GLsizei(count), indices->type,

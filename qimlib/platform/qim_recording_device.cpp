@@ -498,6 +498,7 @@ Result CRecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveC
     const auto *bytes = static_cast<const uint8_t *>(vertices);
     draw.vertices.assign(bytes, bytes + size_t(VertexCountOf(type, primitiveCount)) * stride);
     Stream(vertexRing_, draw.vertices.size());
+    CountDraw(draw.type, draw.primitiveCount);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }
@@ -633,6 +634,7 @@ Result CRecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex,
         return Result::InvalidCall;
     RecordedDraw draw = NewDraw(type, primitiveCount, streamStride_);
     draw.vertices.assign(stream_->Bytes().Data() + ptrdiff_t(first), stream_->Bytes().Data() + ptrdiff_t(first + bytes));
+    CountDraw(draw.type, draw.primitiveCount);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }
@@ -664,6 +666,7 @@ Result CRecordingDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVe
                      baseVertex, minIndex, vertexCount, draw.indices))
         return Result::InvalidCall;
     draw.vertices.assign(stream_->Bytes().Data() + ptrdiff_t(first), stream_->Bytes().Data() + ptrdiff_t(first + bytes));
+    CountDraw(draw.type, draw.primitiveCount);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }
@@ -688,6 +691,7 @@ Result CRecordingDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t min
     draw.vertices.assign(bytes, bytes + size_t(vertexCount) * stride);
     Stream(vertexRing_, draw.vertices.size());
     Stream(indexRing_, uint64_t(draw.indices.size()) * 4);
+    CountDraw(draw.type, draw.primitiveCount);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }

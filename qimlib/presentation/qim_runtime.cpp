@@ -49,6 +49,8 @@ bool StartApplication(int count, const char *const *arguments, const char *descr
     CApplication &app = GetApplication();
     app.baseDirectory = std::make_unique<CPath>(qim::JoinPath(GetCurrentDir(), ""));
     app.resourceDirs = std::make_unique<CResourceDirs>(CString(app.baseDirectory->GetFullPath()));
+    // Levels and their textures may ship in .pk3 archives beside the data.
+    app.resourceDirs->MountArchives();
     ReadApplicationDescription(descriptionFile, width, height, format);
     return Initialize(count, arguments, width, height, format);
 }

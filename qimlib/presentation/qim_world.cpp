@@ -307,8 +307,12 @@ std::unique_ptr<CBspLevel> CWorld::LoadBspLevel(const char *name) { return LoadB
 
 std::unique_ptr<CBspLevel> CWorld::LoadBspLevel(const std::string &name)
 {
-    std::unique_ptr<CBspLevel> level = LoadBspLevelFile(this, ResolvePath(name, kResMap, false));
+    // "q3dm1" names maps\q3dm1.bsp, as levels are named inside their archives.
+    const std::string file = CPath(name).HasExtension() ? name : name + ".bsp";
+    std::unique_ptr<CBspLevel> level = LoadBspLevelFile(this, ResolvePath(file, kResMap, false));
     level->SetObserver(observer_.get());
+    // The observer starts where a player would.
+    level->PlaceAtStart(*observer_);
     return level;
 }
 

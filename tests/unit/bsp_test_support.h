@@ -9,9 +9,7 @@
 #include <utility>
 #include <vector>
 
-struct BspDescription : CQ3BspLumps {
-    std::string entities;
-};
+struct BspDescription : CQ3BspLumps {};
 
 // The file: "IBSP", version 46, the lump directory, then the lumps 0 to 16 in order.
 std::vector<uint8_t> WriteBsp(const BspDescription &level);

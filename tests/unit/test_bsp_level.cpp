@@ -4,6 +4,7 @@
 #include "foundation/qim_log.h"
 #include "foundation/qim_matrix.h"
 #include "foundation/qim_resourcedirs.h"
+#include "presentation/qim_application.h"
 #include "frame/qim_texture.h"
 #include "geometry/qim_meshframe.h"
 #include "geometry_test_support.h"
@@ -17,6 +18,7 @@
 #include "test_support.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_camera.h"
+#include "zip_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -643,6 +645,32 @@ TEST(BspLevel, WorldLoadsFromTheMapsDirectoryWithItsObserver)
     level->Render();
     EXPECT_EQ(DrawnFaces(*level), FacesOf(rooms, {1, 2}));
     EXPECT_EQ(scratch.World()->LoadBspLevel(std::string("missing.bsp"))->GetFacesCount(), 0);
+}
+
+// A level named without folder or extension is found in a .pk3 of the data directory, with its
+// textures from the archive's "textures" folder (no extension: .jpg is tried), and the observer
+// starts where the level's entities put a player.
+TEST(BspLevel, WorldFindsALevelAndItsTexturesInsideAnArchive)
+{
+    ScratchWorld scratch;
+    const RoomsLevel rooms = MakeRoomsLevel();
+    const std::vector<uint8_t> bytes = WriteBsp(rooms.description);
+    WriteJpeg(scratch.Dir().Path("wall.jpg"), CImage(8, 8, 0xFFFFFFFF));
+    scratch.Write("pak0.pk3", MakeStoredZip({{"maps/rooms.bsp", std::string(bytes.begin(), bytes.end())},
+                                             {"textures/rooms/wall.jpg", ReadFile(scratch.Dir().Path("wall.jpg"))}}));
+    scratch.Write("notes.txt", "not an archive");
+    ASSERT_EQ(GetResourceDirs()->MountArchives(), 1);
+    MessageCapture capture;
+    std::unique_ptr<CBspLevel> level = scratch.World()->LoadBspLevel("rooms");
+    EXPECT_TRUE(capture.messages.empty());
+    ASSERT_EQ(level->GetFacesCount(), int(rooms.description.faces.size()));
+    CTexture *wall = FaceSubset(*level, 0)->GetMaterial()->GetColorTexture();
+    ASSERT_TRUE(wall && wall->GetD3DTexture());
+    EXPECT_EQ(wall->GetWidth(), 8u);
+    ASSERT_TRUE(level->HasStart());
+    EXPECT_EQ(scratch.World()->GetObserverPosition().x, level->GetStartPosition().x);
+    EXPECT_EQ(scratch.World()->GetObserverRotation().y, level->GetStartRotation().y);
+    EXPECT_EQ(level->FindLeaf(scratch.World()->GetObserverPosition()), 0);
 }
 
 uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }

@@ -70,3 +70,36 @@ TEST_F(RecordingDevice3DTest, DrawsFromBuffersAreChecked)
         << "the bound buffer is gone";
     EXPECT_EQ(Draws().size(), 2u);
 }
+
+TEST_F(RecordingDevice3DTest, DrawStatisticsCountCallsAndTrianglesUntilReset)
+{
+    CRecordingDevice &device = Device();
+    const float points[6][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    ASSERT_EQ(device.SetFVF(fvf::kXyz), Result::Ok);
+    device.ResetDrawStats();
+    struct Case {
+        PrimitiveType type;
+        uint32_t primitives;
+        uint64_t triangles;
+    } cases[] = {
+        {PrimitiveType::TriangleList, 2, 2},
+        {PrimitiveType::TriangleStrip, 4, 4},
+        {PrimitiveType::TriangleFan, 3, 3},
+        {PrimitiveType::LineList, 3, 0},
+        {PrimitiveType::PointList, 6, 0},
+    };
+    uint64_t triangles = 0, drawCalls = 0;
+    for (const Case &c : cases) {
+        ASSERT_EQ(device.DrawPrimitiveUP(c.type, c.primitives, points, sizeof points[0]), Result::Ok);
+        triangles += c.triangles;
+        ++drawCalls;
+        EXPECT_EQ(device.GetDrawStats().drawCalls, drawCalls);
+        EXPECT_EQ(device.GetDrawStats().triangles, triangles);
+    }
+    // A refused draw is not counted.
+    EXPECT_NE(device.DrawPrimitiveUP(PrimitiveType::TriangleList, 0, points, sizeof points[0]), Result::Ok);
+    EXPECT_EQ(device.GetDrawStats().drawCalls, drawCalls);
+    device.ResetDrawStats();
+    EXPECT_EQ(device.GetDrawStats().drawCalls, 0u);
+    EXPECT_EQ(device.GetDrawStats().triangles, 0u);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Irrlicht's Quake 3 level loading and drawing behind a plain interface (its headers are C++17
+// only): an OpenGL device with a window, the level read from a .pk3 and drawn with its octree.
+// Every face is drawn, as ours draws them: the loader's plain geometry and the faces it keeps
+// apart for shader scripts and fog, each in an octree node with the materials it loaded.
+
+#include <cstddef>
+
+class CIrrlichtLevel {
+public:
+    // A window of width x height with Irrlicht's OpenGL driver, vsync off; `archive` is mounted.
+    CIrrlichtLevel(int width, int height, const char *archive);
+    ~CIrrlichtLevel();
+    CIrrlichtLevel(const CIrrlichtLevel &) = delete;
+    CIrrlichtLevel &operator=(const CIrrlichtLevel &) = delete;
+
+    bool IsReady() const { return device_ != nullptr; }
+    // Loads the level anew (mesh and textures out of the caches first); its triangles, 0 when it
+    // failed. The last one loaded is the one drawn.
+    size_t Load(const char *name);
+    // Eye and look-at point in the file's units and axes; field of view in radians.
+    void PlaceCamera(const float eye[3], const float at[3], float fieldOfView, float nearPlane, float farPlane);
+    // Draws `frames` frames; false when the device went away.
+    bool Draw(int frames);
+    // Draws one more frame and saves it (PNG).
+    bool SaveFrame(const char *path);
+
+private:
+    void *device_ = nullptr;
+    void *mesh_ = nullptr;
+    void *nodes_[3] = {nullptr, nullptr, nullptr};
+    void *camera_ = nullptr;
+    int width_, height_;
+};

@@ -1,0 +1,292 @@
+// Quake 3 levels against Irrlicht: load time (CPU milliseconds, median of RUNS loads with their
+// textures) and frames per second from the same places (the level's first player starts), same
+// window size, both on OpenGL in one run. Each engine reads the level from the .pk3 itself.
+// Ours and Irrlicht take turns for ROUNDS rounds (each with a fresh window), so both meet the same
+// machine load; every figure is the median over the rounds.
+// usage: peers_level LEVEL.pk3 maps/NAME.bsp [RUNS] [--size WxH] [--frames N] [--places N]
+//                    [--rounds N] [--shots DIR]
+// (--shots saves each side's last frame of each place, to see that both show the same.)
+#include "foundation/qim_resourcedirs.h"
+#include "frame/qim_3ddevice.h"
+#include "foundation/qim_path.h"
+#include "frame/qim_graphics_card.h"
+#include "importers/qim_bsp_level.h"
+#include "importers/qim_bsp_level_build.h"
+#include "importers/qim_q3bsp_entities.h"
+#include "importers/qim_q3bsp_file.h"
+#include "peers_table.h"
+#include "platform/qim_archive.h"
+#include "platform/qim_frame_pacer.h"
+#include "platform/qim_fs.h"
+#include "platform/qim_window_sdl.h"
+#include "presentation/qim_application.h"
+#include "presentation/qim_world.h"
+#include "world3d/qim_camera.h"
+#ifdef QIM_HAVE_IRRLICHT
+#include "peers_irrlicht_level.h"
+#endif
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace qim::platform;
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// A place in the file's units: the eye and the direction of "angle" (degrees).
+struct Place {
+    float eye[3];
+    float angle;
+};
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The player starts of the level, as the file has them, read through the mounted archive.
+std::vector<Place> StartsOf(const std::string &path, size_t count)
+{
+    std::vector<Place> places;
+    CQ3BspFile file;
+    if (!file.Load(path))
+        return places;
+    for (const CQ3BspEntity &entity : ParseQ3Entities(file.entities)) {
+        const std::string *classname = entity.Find("classname");
+        const std::string *origin = entity.Find("origin");
+        if (!classname || *classname != "info_player_deathmatch" || !origin)
+            continue;
+        Place place{};
+        if (std::sscanf(origin->c_str(), "%f %f %f", &place.eye[0], &place.eye[1], &place.eye[2]) != 3)
+            continue;
+        place.eye[2] += kQ3EyeHeight;
+        if (const std::string *angle = entity.Find("angle"))
+            place.angle = std::strtof(angle->c_str(), nullptr);
+        places.push_back(place);
+        if (places.size() == count)
+            break;
+    }
+    return places;
+}
+
+struct Measured {
+    double loadMs = 0;
+    std::vector<double> fps;
+    bool ok = false;
+};
+
+// The median of each figure over the rounds.
+Measured MedianOf(const std::vector<Measured> &rounds)
+{
+    Measured out;
+    out.ok = true;
+    std::vector<double> loads;
+    for (const Measured &m : rounds) {
+        loads.push_back(m.loadMs);
+        out.ok = out.ok && m.ok;
+    }
+    out.loadMs = peers::MedianOf(loads);
+    for (size_t k = 0; out.ok && k < rounds[0].fps.size(); ++k) {
+        std::vector<double> fps;
+        for (const Measured &m : rounds)
+            fps.push_back(m.fps[k]);
+        out.fps.push_back(peers::MedianOf(fps));
+    }
+    return out;
+}
+
+std::string g_shots;
+
+std::string ShotPath(const char *side, size_t place)
+{
+    return g_shots + "/" + side + "_" + std::to_string(place + 1) + ".png";
+}
+
+Measured MeasureOurs(const std::string &archive, const std::string &name, int runs, int width, int height,
+                     int frames, const std::vector<Place> &places)
+{
+    Measured out;
+    CApplication &app = GetApplication();
+    app.resourceDirs = std::make_unique<CResourceDirs>(CString(qim::JoinPath(GetCurrentDir(), "").c_str()));
+    if (!app.resourceDirs->MountArchive(archive))
+        return out;
+    SetUnpacedPresentation(true);
+    SetOpenGLWindows(true);
+    WindowDesc desc;
+    desc.title = "peers_level ours";
+    desc.width = width;
+    desc.height = height;
+    std::unique_ptr<CNativeWindow> window = CNativeWindow::Create(desc, nullptr);
+    if (!window || !StartDirect3D(window.get())) {
+        app.resourceDirs.reset();
+        return out;
+    }
+    {
+        CWorld world(window.get());
+        world.SetMode(2);
+        world.SetCameraMode(1);
+        world.GetObserver()->SetAspect(float(width) / float(height));
+        std::unique_ptr<CBspLevel> loaded;
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            loaded.reset();
+            const double start = peers::CpuMs();
+            loaded = world.LoadBspLevel(name);
+            times.push_back(peers::CpuMs() - start);
+        }
+        out.loadMs = peers::MedianOf(times);
+        out.ok = loaded && loaded->GetFacesCount() > 0;
+        for (size_t k = 0; k < places.size(); ++k) {
+            const Place &place = places[k];
+            world.SetObserverPosition(CVector3(place.eye[0] / 64, place.eye[2] / 64, -place.eye[1] / 64));
+            world.SetObserverRotation(CVector3(0, kPi / 2 + place.angle * kPi / 180, 0));
+            double start = 0;
+            for (int i = 0; i < frames + 5; ++i) {
+                if (i == 5)
+                    start = WallSeconds();
+                WindowMessage message;
+                while (PeekMessage(message))
+                    DispatchMessage(message);
+                world.FrameClock();
+                world.Update();
+                world.BeginFrame();
+                loaded->Render();
+                if (i + 1 == frames + 5 && !g_shots.empty()) {
+                    world.GetDevice()->EndScene();
+                    world.GetDevice()->SaveScreenshot(ShotPath("ours", k));
+                    world.GetDevice()->Present();
+                    continue;
+                }
+                world.EndFrame();
+            }
+            out.fps.push_back(double(frames) / (WallSeconds() - start));
+        }
+    }
+    StopDirect3D();
+    app.resourceDirs.reset();
+    return out;
+}
+
+#ifdef QIM_HAVE_IRRLICHT
+Measured MeasurePeer(const std::string &archive, const std::string &level, int runs, int width, int height,
+                     int frames, const std::vector<Place> &places)
+{
+    Measured out;
+    CIrrlichtLevel irrlicht(width, height, archive.c_str());
+    if (!irrlicht.IsReady())
+        return out;
+    std::vector<double> times;
+    size_t triangles = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double start = peers::CpuMs();
+        triangles = irrlicht.Load(level.c_str());
+        times.push_back(peers::CpuMs() - start);
+    }
+    out.loadMs = peers::MedianOf(times);
+    out.ok = triangles > 0;
+    for (size_t k = 0; k < places.size(); ++k) {
+        const Place &place = places[k];
+        const float radians = place.angle * kPi / 180;
+        const float at[3] = {place.eye[0] + std::cos(radians), place.eye[1] + std::sin(radians), place.eye[2]};
+        // The same view as ours: field of view, and near and far planes in the file's units.
+        irrlicht.PlaceCamera(place.eye, at, kDefaultFieldOfView, 0.1f * 64, 10000.0f * 64);
+        irrlicht.Draw(5);
+        const double start = WallSeconds();
+        irrlicht.Draw(frames);
+        out.fps.push_back(double(frames) / (WallSeconds() - start));
+        if (!g_shots.empty())
+            irrlicht.SaveFrame(ShotPath("irrlicht", k).c_str());
+    }
+    return out;
+}
+#endif
+
+int Usage()
+{
+    std::fputs("usage: peers_level LEVEL.pk3 maps/NAME.bsp [RUNS] [--size WxH] [--frames N] [--places N]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string archive = argv[1], level = argv[2];
+    int runs = 5, width = 800, height = 600, frames = 100, placesCount = 3, rounds = 3;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1)
+                return Usage();
+        } else if (arg == "--frames" && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
+        } else if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (arg == "--shots" && i + 1 < argc) {
+            g_shots = argv[++i];
+        } else if (arg == "--places" && i + 1 < argc) {
+            placesCount = std::atoi(argv[++i]);
+        } else if (arg.rfind("--", 0) != 0) {
+            runs = std::atoi(arg.c_str());
+        } else {
+            return Usage();
+        }
+    }
+    if (runs < 1 || frames < 1 || placesCount < 1 || rounds < 1)
+        return Usage();
+
+    // The places come from the level itself, read once through our archive support.
+    std::vector<Place> places;
+    {
+        std::unique_ptr<ArchiveMount> mount = MountArchive(archive, {{GetCurrentDir(), ""}});
+        if (mount)
+            places = StartsOf(qim::JoinPath(GetCurrentDir(), level), size_t(placesCount));
+    }
+    if (places.empty()) {
+        std::fprintf(stderr, "peers_level: %s in %s has no player starts to look from\n", level.c_str(),
+                     archive.c_str());
+        return 1;
+    }
+    const std::string name = level.substr(level.find_last_of('/') + 1);
+    // Messages (textures the archive lacks) go to stderr instead of boxes that wait for a click.
+    setenv("QIM_MESSAGES", "stderr", 1);
+    std::vector<Measured> ourRounds, peerRounds;
+    for (int r = 0; r < rounds; ++r) {
+        ourRounds.push_back(MeasureOurs(archive, name, runs, width, height, frames, places));
+        if (!ourRounds.back().ok) {
+            std::fprintf(stderr, "peers_level: our engine could not load %s\n", level.c_str());
+            return 1;
+        }
+#ifdef QIM_HAVE_IRRLICHT
+        peerRounds.push_back(MeasurePeer(archive, level, runs, width, height, frames, places));
+        if (!peerRounds.back().ok) {
+            std::fprintf(stderr, "peers_level: Irrlicht could not load %s\n", level.c_str());
+            return 1;
+        }
+#endif
+    }
+    const Measured ours = MedianOf(ourRounds);
+#ifdef QIM_HAVE_IRRLICHT
+    const Measured peer = MedianOf(peerRounds);
+    peers::Row((name + " load (ms)").c_str(), ours.loadMs, "Irrlicht", peer.loadMs);
+    for (size_t i = 0; i < places.size(); ++i)
+        peers::Row((name + " fps, start " + std::to_string(i + 1) + " (higher wins)").c_str(), ours.fps[i], "Irrlicht",
+                   peer.fps[i]);
+#else
+    peers::Skip((name + " load (ms)").c_str(), "Irrlicht");
+    std::printf("  (ours: load %.1f ms", ours.loadMs);
+    for (double fps : ours.fps)
+        std::printf(", %.1f fps", fps);
+    std::printf(")\n");
+#endif
+    return 0;
+}
