@@ -30,7 +30,9 @@ CMaterial::CMaterial(const CMaterial &other)
       transparency_(other.transparency_), transparencyExtra_(other.transparencyExtra_),
       surfaceIndex_(other.surfaceIndex_), translucency_(other.translucency_), surfaceFlag_(other.surfaceFlag_),
       specular_(other.specular_), reflection_(other.reflection_), luminosity_(other.luminosity_),
-      diffuse_(other.diffuse_), glossiness_(other.glossiness_), time_(other.time_)
+      diffuse_(other.diffuse_), glossiness_(other.glossiness_), time_(other.time_),
+      vertexShader_(other.vertexShader_ ? other.vertexShader_->Clone() : nullptr),
+      pixelShader_(other.pixelShader_ ? other.pixelShader_->Clone() : nullptr)
 {
     ForEachTexture([](CTexturesManager *manager, CTexture *texture) { manager->AddUse(texture); });
 }
@@ -75,6 +77,24 @@ void CMaterial::Apply()
     C3DDevice *device = GetDevice();
     if (!device)
         return;
+    if (vertexShader_ || pixelShader_) {
+        // The shaders take the colour texture on stage 0 (or none: a texture left there by an
+        // earlier draw must not colour this one); stage 1 modulates by the vertex colour.
+        if (colorTextureOn_ && colorTexture_) {
+            device->SetTexture(0, colorTexture_->GetD3DTexture());
+            device->SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
+        } else {
+            device->SetTexture(0, nullptr);
+        }
+        device->SetTextureStageState(1, TextureStageState::ColorArg1, uint32_t(TextureArg::Texture));
+        device->SetTextureStageState(1, TextureStageState::ColorArg2, uint32_t(TextureArg::Diffuse));
+        device->SetTextureStageState(1, TextureStageState::ColorOp, uint32_t(TextureOp::Modulate));
+        if (vertexShader_)
+            vertexShader_->Apply();
+        if (pixelShader_)
+            pixelShader_->Apply();
+        return;
+    }
     uint32_t stage = 0;
     if (colorTextureOn_ && colorTexture_) {
         device->SetTexture(0, colorTexture_->GetD3DTexture());
@@ -93,6 +113,17 @@ void CMaterial::Apply()
     }
     device->SetTexture(stage, nullptr);
     device->SetMaterial(material_);
+}
+
+void CMaterial::FinishDraw()
+{
+    CDisplayDevice *display = GetDisplayDevice();
+    if (!display)
+        return;
+    if (vertexShader_)
+        display->SetVertexShader(nullptr);
+    if (pixelShader_)
+        display->SetPixelShader(nullptr);
 }
 
 namespace {

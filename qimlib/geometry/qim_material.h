@@ -3,6 +3,7 @@
 
 #include "foundation/qim_value.h"
 #include "frame/qim_world_element.h"
+#include "geometry/qim_shader.h"
 #include "platform/qim_device.h"
 
 #include <memory>
@@ -22,8 +23,17 @@ public:
     ~CMaterial() override;
     std::unique_ptr<CMaterial> Clone() const { return std::make_unique<CMaterial>(*this); }
 
-    // Sets the textures and the device material for the next draw.
+    // Sets the textures and the device material for the next draw; with shaders, the textures
+    // for them and the shaders.
     void Apply();
+    // After the draw: a material with shaders unsets them, so later draws use the fixed function.
+    void FinishDraw();
+
+    // Shaders, owned; copies of the material draw with copies of them.
+    void SetVertexShader(std::unique_ptr<CVertexShader> shader) { vertexShader_ = std::move(shader); }
+    void SetPixelShader(std::unique_ptr<CPixelShader> shader) { pixelShader_ = std::move(shader); }
+    CVertexShader *GetVertexShader() const { return vertexShader_.get(); }
+    CPixelShader *GetPixelShader() const { return pixelShader_.get(); }
 
     const qim::platform::Material &GetD3DMaterial() const { return material_; }
     void SetD3DMaterial(const qim::platform::Material &material) { material_ = material; }
@@ -122,6 +132,8 @@ private:
     float diffuse_ = 1.0f;
     float glossiness_ = 0.4f;
     float time_ = 0;
+    std::unique_ptr<CVertexShader> vertexShader_;
+    std::unique_ptr<CPixelShader> pixelShader_;
 };
 
 // Bytes of a material record.

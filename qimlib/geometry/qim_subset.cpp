@@ -199,6 +199,8 @@ void CSubset::Draw()
         DrawBuffer();
         ApplyTextureFlags();
     }
+    if (CMaterial *material = material_.Get())
+        material->FinishDraw();
 }
 
 void CSubset::Dump(CLog *log) const

@@ -121,4 +121,46 @@ uint32_t VertexSize(uint32_t format)
     return size + ((format >> 8) & 0xF) * 8;
 }
 
+bool FVFOfDeclaration(const VertexElement *elements, uint32_t count, uint32_t &fvf)
+{
+    // The order of a flexible format: position, normal, diffuse, specular, texture sets.
+    uint32_t format = 0, offset = 0, texSets = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const VertexElement &e = elements[i];
+        if (e.stream != 0 || e.offset != offset)
+            return false;
+        if (i == 0 && e.usage == DeclUsage::Position && e.usageIndex == 0 && e.type == DeclType::Float3) {
+            format |= fvf::kXyz;
+            offset += 12;
+        } else if (i == 0 && e.usage == DeclUsage::PositionT && e.usageIndex == 0 && e.type == DeclType::Float4) {
+            format |= fvf::kXyzRhw;
+            offset += 16;
+        } else if (i == 0) {
+            return false;
+        } else if (e.usage == DeclUsage::Normal && e.usageIndex == 0 && e.type == DeclType::Float3 &&
+                   !(format & (fvf::kNormal | fvf::kDiffuse | fvf::kSpecular)) && texSets == 0) {
+            format |= fvf::kNormal;
+            offset += 12;
+        } else if (e.usage == DeclUsage::Color && e.usageIndex == 0 && e.type == DeclType::Color &&
+                   !(format & (fvf::kDiffuse | fvf::kSpecular)) && texSets == 0) {
+            format |= fvf::kDiffuse;
+            offset += 4;
+        } else if (e.usage == DeclUsage::Color && e.usageIndex == 1 && e.type == DeclType::Color &&
+                   !(format & fvf::kSpecular) && texSets == 0) {
+            format |= fvf::kSpecular;
+            offset += 4;
+        } else if (e.usage == DeclUsage::TexCoord && e.usageIndex == texSets && e.type == DeclType::Float2 &&
+                   texSets < 8) {
+            ++texSets;
+            offset += 8;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    fvf = format | (texSets << 8);
+    return true;
+}
+
 } // namespace qim::platform

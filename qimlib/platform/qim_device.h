@@ -354,8 +354,44 @@ struct StreamCounters {
     uint32_t allocations = 0; // times the stream storage was made at a new size
 };
 
-// Shader resources join with the shader Part; the device only unbinds them here.
-class CDeviceVertexShader;
+// Programmable shading: shaders made from assembled Direct3D shader code (see
+// qim_shader_assembler.h) and the vertex declaration that feeds a vertex shader.
+enum class DeclType : uint8_t { Float1, Float2, Float3, Float4, Color };
+// Usage numbers as assembled shaders name their inputs.
+enum class DeclUsage : uint8_t {
+    Position = 0, BlendWeight, BlendIndices, Normal, PointSize, TexCoord, Tangent, Binormal, TessFactor,
+    PositionT, Color, Fog, Depth, Sample
+};
+struct VertexElement {
+    uint16_t stream = 0;
+    uint16_t offset = 0;
+    DeclType type = DeclType::Float3;
+    DeclUsage usage = DeclUsage::Position;
+    uint8_t usageIndex = 0;
+};
+
+class CDeviceVertexDeclaration {
+public:
+    virtual ~CDeviceVertexDeclaration() = default;
+    // The flexible vertex format with the same layout; a declaration is made only when there is one.
+    virtual uint32_t GetFVF() const = 0;
+};
+
+class CDeviceVertexShader {
+public:
+    virtual ~CDeviceVertexShader() = default;
+};
+
+class CDevicePixelShader {
+public:
+    virtual ~CDevicePixelShader() = default;
+};
+
+// Constant registers of each shader stage (four floats each).
+constexpr uint32_t kMaxShaderConstants = 256;
+
+// The flexible vertex format laid out as `elements` (stream 0 only); false when none matches.
+bool FVFOfDeclaration(const VertexElement *elements, uint32_t count, uint32_t &fvf);
 
 // Draw calls and triangles a device submitted, for frame statistics.
 struct DrawStats {
@@ -385,6 +421,17 @@ public:
     virtual Result SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride) = 0;
     virtual Result SetFVF(uint32_t format) = 0;
     virtual Result SetVertexShader(CDeviceVertexShader *shader) = 0;
+    // Shaders from assembled code (`bytes` bytes of 32-bit tokens); null shaders leave the fixed
+    // function in place for their stage. A declaration replaces the vertex format as SetFVF does.
+    virtual Result CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
+                                           std::unique_ptr<CDeviceVertexDeclaration> &out) = 0;
+    virtual Result SetVertexDeclaration(CDeviceVertexDeclaration *declaration) = 0;
+    virtual Result CreateVertexShader(const void *code, uint32_t bytes, std::unique_ptr<CDeviceVertexShader> &out) = 0;
+    virtual Result CreatePixelShader(const void *code, uint32_t bytes, std::unique_ptr<CDevicePixelShader> &out) = 0;
+    virtual Result SetPixelShader(CDevicePixelShader *shader) = 0;
+    // Sets `count` registers of four floats from register `start`.
+    virtual Result SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count) = 0;
+    virtual Result SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count) = 0;
     // Draws from memory; `stride` bytes per vertex in the layout of the current vertex format.
     virtual Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) = 0;
 

@@ -8,6 +8,7 @@
 #include "platform/qim_frame_pacer.h"
 #include "platform/qim_gl_buffers.h"
 #include "platform/qim_gl_context.h"
+#include "platform/qim_gl_shaders.h"
 #include "platform/qim_gl_state.h"
 #include "platform/qim_gl_vertices.h"
 #include "platform/qim_image.h"
@@ -367,10 +368,15 @@ public:
         return Result::Ok;
     }
 
-    Result SetVertexShader(CDeviceVertexShader *shader) override
-    {
-        return shader == nullptr ? Result::Ok : Result::InvalidCall;
-    }
+    Result SetVertexShader(CDeviceVertexShader *shader) override;
+    Result CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
+                                   std::unique_ptr<CDeviceVertexDeclaration> &out) override;
+    Result SetVertexDeclaration(CDeviceVertexDeclaration *declaration) override;
+    Result CreateVertexShader(const void *code, uint32_t bytes, std::unique_ptr<CDeviceVertexShader> &out) override;
+    Result CreatePixelShader(const void *code, uint32_t bytes, std::unique_ptr<CDevicePixelShader> &out) override;
+    Result SetPixelShader(CDevicePixelShader *shader) override;
+    Result SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
+    Result SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
 
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) override;
 
@@ -532,6 +538,7 @@ private:
     void WorldProjection(bool hasNormal, bool hasDiffuse);
     void ApplyLights();
     void ApplyPoints(bool points);
+    GLStageZero StageZero() const;
     // Draws the unpacked vertices, through `indices` when given.
     Result Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices);
     void CaptureForScreenshot();
@@ -587,6 +594,11 @@ private:
     bool lightsDirty_ = true;
     bool materialDirty_ = true;
     bool colorMaterialUsed_ = false;
+    std::shared_ptr<CGLShaderPrograms> shaders_ = std::make_shared<CGLShaderPrograms>(context_);
+    uint32_t vertexShaderId_ = 0;
+    uint32_t pixelShaderId_ = 0;
+    float vsConstants_[kMaxShaderConstants][4] = {};
+    float psConstants_[kMaxShaderConstants][4] = {};
     GLuint streamVertices_ = 0;
     GLuint streamIndices_ = 0;
     CStreamRing vertexRing_;
@@ -720,6 +732,7 @@ void CGLDevice::ResetState()
     material_.diffuse = {1, 1, 1, 1};
     stream_ = nullptr;
     indices_ = nullptr;
+    vertexShaderId_ = pixelShaderId_ = 0;
     stagesDirty_ = lightsDirty_ = materialDirty_ = true;
     for (size_t i = 0; i < size_t(RenderState::Count); ++i)
         Apply(RenderState(i));
@@ -1034,6 +1047,32 @@ void CGLDevice::ConfigurePacing(const PresentParams &params)
     pacer_.Start(vsync ? CFramePacer::Mode::Probe : CFramePacer::Mode::Sleep);
 }
 
+GLStageZero CGLDevice::StageZero() const
+{
+    // As the combiner runs stage 0: an empty stage samples white, so only a disabled one samples
+    // nothing; the alpha comes from the arguments the alpha operation reads.
+    const uint32_t *v = stages_[0].values;
+    GLStageZero stage;
+    stage.textured = v[size_t(TextureStageState::ColorOp)] != uint32_t(TextureOp::Disable);
+    const uint32_t op = v[size_t(TextureStageState::AlphaOp)];
+    const uint32_t arg1 = v[size_t(TextureStageState::AlphaArg1)], arg2 = v[size_t(TextureStageState::AlphaArg2)];
+    const auto reads = [](uint32_t arg, uint32_t what) { return arg == what; };
+    const uint32_t texture = uint32_t(TextureArg::Texture);
+    const uint32_t diffuse = uint32_t(TextureArg::Diffuse), current = uint32_t(TextureArg::Current);
+    if (!stage.textured || op == uint32_t(TextureOp::Disable)) {
+        stage.textureAlpha = false;
+        stage.vertexAlpha = true;
+    } else if (op == uint32_t(TextureOp::SelectArg1) || op == uint32_t(TextureOp::SelectArg2)) {
+        const uint32_t arg = op == uint32_t(TextureOp::SelectArg1) ? arg1 : arg2;
+        stage.textureAlpha = reads(arg, texture);
+        stage.vertexAlpha = reads(arg, diffuse) || reads(arg, current);
+    } else {
+        stage.textureAlpha = reads(arg1, texture) || reads(arg2, texture);
+        stage.vertexAlpha = reads(arg1, diffuse) || reads(arg1, current) || reads(arg2, diffuse) || reads(arg2, current);
+    }
+    return stage;
+}
+
 void CGLDevice::PrepareDraw(PrimitiveType type, bool screen, bool hasNormal, bool hasDiffuse)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -1048,6 +1087,8 @@ void CGLDevice::PrepareDraw(PrimitiveType type, bool screen, bool hasNormal, boo
     }
     ApplyStages();
     ApplyPoints(type == PrimitiveType::PointList);
+    // Pre-transformed vertices skip vertex shading, as they skip the fixed transforms.
+    shaders_->Use(screen ? 0 : vertexShaderId_, pixelShaderId_, vsConstants_, psConstants_, StageZero());
 }
 
 Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices)
@@ -1079,12 +1120,21 @@ Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std:
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
+    GLVertexSource source;
+    source.position = a.positions.data();
+    source.normal = a.hasNormal ? a.normals.data() : nullptr;
+    source.color = a.colors.data();
+    source.tex = a.texCoords.data();
+    source.texStride = GLsizei(a.texSets * 8);
+    source.texSets = a.texSets;
+    shaders_->BindInputs(source);
     const uint32_t count = VertexCountOf(type, primitiveCount);
     CountDraw(type, primitiveCount);
     if (indices)
         glDrawElements(PrimitiveOf(type), GLsizei(count), GL_UNSIGNED_INT, indices->data());
     else
         glDrawArrays(PrimitiveOf(type), 0, GLsizei(count));
+    shaders_->Finish();
     for (uint32_t unit = 0; unit < kMaxTextureStages && GLint(unit) < units; ++unit) {
         glClientActiveTexture(GL_TEXTURE0 + unit);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -1093,6 +1143,81 @@ Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std:
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    return Result::Ok;
+}
+
+Result CGLDevice::SetVertexShader(CDeviceVertexShader *shader)
+{
+    auto *gl = dynamic_cast<CGLVertexShader *>(shader);
+    if (shader && !gl)
+        return Result::InvalidCall;
+    vertexShaderId_ = gl ? gl->Object().Id() : 0;
+    return Result::Ok;
+}
+
+Result CGLDevice::SetPixelShader(CDevicePixelShader *shader)
+{
+    auto *gl = dynamic_cast<CGLPixelShader *>(shader);
+    if (shader && !gl)
+        return Result::InvalidCall;
+    pixelShaderId_ = gl ? gl->Object().Id() : 0;
+    return Result::Ok;
+}
+
+Result CGLDevice::CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
+                                          std::unique_ptr<CDeviceVertexDeclaration> &out)
+{
+    out.reset();
+    uint32_t format = 0;
+    if (!elements || !FVFOfDeclaration(elements, count, format))
+        return Result::InvalidCall;
+    out = std::make_unique<CGLVertexDeclaration>(format);
+    return Result::Ok;
+}
+
+Result CGLDevice::SetVertexDeclaration(CDeviceVertexDeclaration *declaration)
+{
+    auto *gl = dynamic_cast<CGLVertexDeclaration *>(declaration);
+    if (declaration && !gl)
+        return Result::InvalidCall;
+    if (gl)
+        fvf_ = gl->GetFVF();
+    return Result::Ok;
+}
+
+Result CGLDevice::CreateVertexShader(const void *code, uint32_t bytes, std::unique_ptr<CDeviceVertexShader> &out)
+{
+    out.reset();
+    std::unique_ptr<CGLShaderObject> object;
+    const Result result = CGLShaderPrograms::Create(shaders_, ShaderStage::Vertex, code, bytes, object);
+    if (Succeeded(result))
+        out = std::make_unique<CGLVertexShader>(std::move(object));
+    return result;
+}
+
+Result CGLDevice::CreatePixelShader(const void *code, uint32_t bytes, std::unique_ptr<CDevicePixelShader> &out)
+{
+    out.reset();
+    std::unique_ptr<CGLShaderObject> object;
+    const Result result = CGLShaderPrograms::Create(shaders_, ShaderStage::Pixel, code, bytes, object);
+    if (Succeeded(result))
+        out = std::make_unique<CGLPixelShader>(std::move(object));
+    return result;
+}
+
+Result CGLDevice::SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
+    if (!data || start >= kMaxShaderConstants || count > kMaxShaderConstants - start)
+        return Result::InvalidCall;
+    std::memcpy(vsConstants_[start], data, size_t(count) * 16);
+    return Result::Ok;
+}
+
+Result CGLDevice::SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
+    if (!data || start >= kMaxShaderConstants || count > kMaxShaderConstants - start)
+        return Result::InvalidCall;
+    std::memcpy(psConstants_[start], data, size_t(count) * 16);
     return Result::Ok;
 }
 
@@ -1149,6 +1274,15 @@ Result CGLDevice::SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLui
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
+    GLVertexSource source;
+    source.position = at(0);
+    source.positionStride = source.normalStride = source.colorStride = source.texStride = GLsizei(stride);
+    source.normal = l.hasNormal ? at(l.normal) : nullptr;
+    source.color = l.hasDiffuse ? at(l.diffuse) : nullptr;
+    source.colorBgra = true;
+    source.tex = at(l.tex);
+    source.texSets = l.texSets;
+    shaders_->BindInputs(source);
     const uint32_t count = VertexCountOf(type, primitiveCount);
     CountDraw(type, primitiveCount);
     if (indices) {
@@ -1159,6 +1293,7 @@ Result CGLDevice::SubmitBuffer(PrimitiveType type, uint32_t primitiveCount, GLui
     } else {
         glDrawArrays(PrimitiveOf(type), 0, GLsizei(count));
     }
+    shaders_->Finish();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     for (uint32_t unit = 0; unit < kMaxTextureStages && GLint(unit) < units; ++unit) {
         glClientActiveTexture(GL_TEXTURE0 + unit);

@@ -319,14 +319,157 @@ Result CRecordingDevice::SetStreamSource(uint32_t stream, CDeviceVertexBuffer *b
 Result CRecordingDevice::SetFVF(uint32_t format)
 {
     const Result result = Call("SetFVF", Format_("SetFVF(0x%X)", format));
-    if (Succeeded(result))
+    if (Succeeded(result)) {
         fvf_ = format;
+        declaration_ = 0;
+    }
     return result;
 }
 
 Result CRecordingDevice::SetVertexShader(CDeviceVertexShader *shader)
 {
-    return Call("SetVertexShader", shader ? "SetVertexShader(shader)" : "SetVertexShader(null)");
+    auto *recorded = dynamic_cast<CRecordingVertexShader *>(shader);
+    const Result result = Call("SetVertexShader", recorded ? Format_("SetVertexShader(vs#%u)", recorded->Id())
+                                                           : std::string("SetVertexShader(null)"));
+    if (!Succeeded(result))
+        return result;
+    if (shader && !recorded)
+        return Result::InvalidCall;
+    vertexShader_ = recorded ? recorded->Id() : 0;
+    return Result::Ok;
+}
+
+namespace {
+
+const char *DeclTypeName(DeclType type)
+{
+    switch (type) {
+    case DeclType::Float1: return "Float1";
+    case DeclType::Float2: return "Float2";
+    case DeclType::Float3: return "Float3";
+    case DeclType::Float4: return "Float4";
+    case DeclType::Color: return "Color";
+    }
+    return "?";
+}
+
+const char *DeclUsageName(DeclUsage usage)
+{
+    static const char *const names[] = {"Position", "BlendWeight", "BlendIndices", "Normal", "PointSize",
+                                        "TexCoord", "Tangent",     "Binormal",     "TessFactor", "PositionT",
+                                        "Color",    "Fog",         "Depth",        "Sample"};
+    const auto index = size_t(usage);
+    return index < sizeof names / sizeof names[0] ? names[index] : "?";
+}
+
+// The version token says which stage code is for: 0xFFFE vertex, 0xFFFF pixel.
+bool IsShaderCode(const void *code, uint32_t bytes, uint32_t kind)
+{
+    if (!code || bytes < 8 || bytes % 4 != 0)
+        return false;
+    uint32_t version;
+    std::memcpy(&version, code, 4);
+    return (version >> 16) == kind;
+}
+
+} // namespace
+
+Result CRecordingDevice::CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
+                                                 std::unique_ptr<CDeviceVertexDeclaration> &out)
+{
+    out.reset();
+    const uint32_t id = log_->NextId();
+    std::string text = "CreateVertexDeclaration(";
+    for (uint32_t i = 0; elements && i < count; ++i)
+        text += Format_("%s%s%u %s @%u", i ? ", " : "", DeclUsageName(elements[i].usage), elements[i].usageIndex,
+                        DeclTypeName(elements[i].type), elements[i].offset);
+    const Result result = Call("CreateVertexDeclaration", text + Format_(") -> decl#%u", id));
+    if (!Succeeded(result))
+        return result;
+    uint32_t fvf = 0;
+    if (!elements || !FVFOfDeclaration(elements, count, fvf))
+        return Result::InvalidCall;
+    out = std::make_unique<CRecordingVertexDeclaration>(id, fvf);
+    return Result::Ok;
+}
+
+Result CRecordingDevice::SetVertexDeclaration(CDeviceVertexDeclaration *declaration)
+{
+    auto *recorded = dynamic_cast<CRecordingVertexDeclaration *>(declaration);
+    const Result result =
+        Call("SetVertexDeclaration", recorded ? Format_("SetVertexDeclaration(decl#%u)", recorded->Id())
+                                              : std::string("SetVertexDeclaration(null)"));
+    if (!Succeeded(result))
+        return result;
+    if (declaration && !recorded)
+        return Result::InvalidCall;
+    declaration_ = recorded ? recorded->Id() : 0;
+    if (recorded)
+        fvf_ = recorded->GetFVF();
+    return Result::Ok;
+}
+
+Result CRecordingDevice::CreateVertexShader(const void *code, uint32_t bytes,
+                                            std::unique_ptr<CDeviceVertexShader> &out)
+{
+    out.reset();
+    const uint32_t id = log_->NextId();
+    const Result result = Call("CreateVertexShader", Format_("CreateVertexShader(%u bytes) -> vs#%u", bytes, id));
+    if (!Succeeded(result))
+        return result;
+    if (!IsShaderCode(code, bytes, 0xFFFE))
+        return Result::InvalidCall;
+    out = std::make_unique<CRecordingVertexShader>(id);
+    return Result::Ok;
+}
+
+Result CRecordingDevice::CreatePixelShader(const void *code, uint32_t bytes, std::unique_ptr<CDevicePixelShader> &out)
+{
+    out.reset();
+    const uint32_t id = log_->NextId();
+    const Result result = Call("CreatePixelShader", Format_("CreatePixelShader(%u bytes) -> ps#%u", bytes, id));
+    if (!Succeeded(result))
+        return result;
+    if (!IsShaderCode(code, bytes, 0xFFFF))
+        return Result::InvalidCall;
+    out = std::make_unique<CRecordingPixelShader>(id);
+    return Result::Ok;
+}
+
+Result CRecordingDevice::SetPixelShader(CDevicePixelShader *shader)
+{
+    auto *recorded = dynamic_cast<CRecordingPixelShader *>(shader);
+    const Result result = Call("SetPixelShader", recorded ? Format_("SetPixelShader(ps#%u)", recorded->Id())
+                                                          : std::string("SetPixelShader(null)"));
+    if (!Succeeded(result))
+        return result;
+    if (shader && !recorded)
+        return Result::InvalidCall;
+    pixelShader_ = recorded ? recorded->Id() : 0;
+    return Result::Ok;
+}
+
+Result CRecordingDevice::SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
+    const Result result =
+        Call("SetVertexShaderConstantF", Format_("SetVertexShaderConstantF(%u, %u)", start, count));
+    if (!Succeeded(result))
+        return result;
+    if (!data || start >= kMaxShaderConstants || count > kMaxShaderConstants - start)
+        return Result::InvalidCall;
+    std::memcpy(vsConstants_[start], data, size_t(count) * 16);
+    return Result::Ok;
+}
+
+Result CRecordingDevice::SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
+    const Result result = Call("SetPixelShaderConstantF", Format_("SetPixelShaderConstantF(%u, %u)", start, count));
+    if (!Succeeded(result))
+        return result;
+    if (!data || start >= kMaxShaderConstants || count > kMaxShaderConstants - start)
+        return Result::InvalidCall;
+    std::memcpy(psConstants_[start], data, size_t(count) * 16);
+    return Result::Ok;
 }
 
 RecordedDraw CRecordingDevice::NewDraw(PrimitiveType type, uint32_t primitiveCount, uint32_t stride) const

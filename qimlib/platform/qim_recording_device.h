@@ -115,6 +115,36 @@ private:
     uint32_t id_;
 };
 
+// Shader objects and declarations: ids for the call texts, nothing drawn.
+class CRecordingVertexDeclaration : public CDeviceVertexDeclaration {
+public:
+    CRecordingVertexDeclaration(uint32_t id, uint32_t fvf) : id_(id), fvf_(fvf) {}
+    uint32_t Id() const { return id_; }
+    uint32_t GetFVF() const override { return fvf_; }
+
+private:
+    uint32_t id_;
+    uint32_t fvf_;
+};
+
+class CRecordingVertexShader : public CDeviceVertexShader {
+public:
+    explicit CRecordingVertexShader(uint32_t id) : id_(id) {}
+    uint32_t Id() const { return id_; }
+
+private:
+    uint32_t id_;
+};
+
+class CRecordingPixelShader : public CDevicePixelShader {
+public:
+    explicit CRecordingPixelShader(uint32_t id) : id_(id) {}
+    uint32_t Id() const { return id_; }
+
+private:
+    uint32_t id_;
+};
+
 class CRecordingSurface : public CMemorySurface {
 public:
     CRecordingSurface(std::shared_ptr<CCallLog> log, uint32_t id, uint32_t width, uint32_t height, Format format,
@@ -141,6 +171,12 @@ public:
     const Light &GetLightValue(uint32_t index) const { return lights_[index % kMaxLights]; }
     bool IsLightEnabled(uint32_t index) const { return lightEnabled_[index % kMaxLights]; }
     const Material &GetMaterialValue() const { return material_; }
+    // Shader state: the ids of what is set (0 for none) and the constant registers.
+    uint32_t GetVertexShaderId() const { return vertexShader_; }
+    uint32_t GetPixelShaderId() const { return pixelShader_; }
+    uint32_t GetDeclarationId() const { return declaration_; }
+    const float *GetVertexShaderConstant(uint32_t reg) const { return vsConstants_[reg % kMaxShaderConstants]; }
+    const float *GetPixelShaderConstant(uint32_t reg) const { return psConstants_[reg % kMaxShaderConstants]; }
     // The back buffer's pixels as the recorded clears and copies left them.
     CRecordingSurface &BackBuffer() { return *backBuffer_; }
 
@@ -157,6 +193,14 @@ public:
     Result SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride) override;
     Result SetFVF(uint32_t format) override;
     Result SetVertexShader(CDeviceVertexShader *shader) override;
+    Result CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
+                                   std::unique_ptr<CDeviceVertexDeclaration> &out) override;
+    Result SetVertexDeclaration(CDeviceVertexDeclaration *declaration) override;
+    Result CreateVertexShader(const void *code, uint32_t bytes, std::unique_ptr<CDeviceVertexShader> &out) override;
+    Result CreatePixelShader(const void *code, uint32_t bytes, std::unique_ptr<CDevicePixelShader> &out) override;
+    Result SetPixelShader(CDevicePixelShader *shader) override;
+    Result SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
+    Result SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) override;
     Result SetTransform(TransformState state, const Matrix &matrix) override;
     Result GetTransform(TransformState state, Matrix &out) override;
@@ -203,6 +247,11 @@ private:
     Light lights_[kMaxLights];
     bool lightEnabled_[kMaxLights] = {};
     Material material_;
+    uint32_t vertexShader_ = 0;
+    uint32_t pixelShader_ = 0;
+    uint32_t declaration_ = 0;
+    float vsConstants_[kMaxShaderConstants][4] = {};
+    float psConstants_[kMaxShaderConstants][4] = {};
     CStreamRing vertexRing_;
     CStreamRing indexRing_;
     StreamCounters streamCounters_;

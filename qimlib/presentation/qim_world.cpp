@@ -6,6 +6,7 @@
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_textures_manager.h"
+#include "geometry/qim_shader.h"
 #include "importers/qim_bsp_level.h"
 #include "importers/qim_bsp_level_build.h"
 #include "importers/qim_hammer_build.h"
@@ -320,6 +321,26 @@ std::unique_ptr<CBspLevel> CWorld::LoadBspLevel(const std::string &name)
 std::unique_ptr<CParticlesSystem> CWorld::LoadParticlesSystem(const std::string &name)
 {
     return ::LoadParticlesSystem(this, ResolvePath(name, kResObject, true));
+}
+
+std::unique_ptr<CVertexShader> CWorld::LoadVertexShader(const char *name)
+{
+    return LoadVertexShader(std::string(name ? name : ""));
+}
+
+std::unique_ptr<CVertexShader> CWorld::LoadVertexShader(const std::string &name)
+{
+    return std::make_unique<CVertexShader>(this, ResolvePath(name, kResShaderAlt, true));
+}
+
+std::unique_ptr<CPixelShader> CWorld::LoadPixelShader(const char *name)
+{
+    return LoadPixelShader(std::string(name ? name : ""));
+}
+
+std::unique_ptr<CPixelShader> CWorld::LoadPixelShader(const std::string &name)
+{
+    return std::make_unique<CPixelShader>(this, ResolvePath(name, kResShader, true));
 }
 
 CSprite *CWorld::LoadSprite(const CString &name) { return ::LoadSprite(this, name); }

@@ -23,6 +23,8 @@ class CShape;
 class CButtonsManager;
 class CCamera;
 class CMusic;
+class CPixelShader;
+class CVertexShader;
 class CResourceLoader;
 class CScene;
 class CSound;
@@ -164,6 +166,12 @@ public:
     // A particle system file from the objects directory, named after the resolved file; never null
     // (the default system when the file is missing or of another kind).
     std::unique_ptr<CParticlesSystem> LoadParticlesSystem(const std::string &name);
+    // Shaders assembled from files in the shaders directory; a file that does not assemble is
+    // shown to the user and gives a shader that sets none.
+    std::unique_ptr<CVertexShader> LoadVertexShader(const char *name);
+    std::unique_ptr<CVertexShader> LoadVertexShader(const std::string &name);
+    std::unique_ptr<CPixelShader> LoadPixelShader(const char *name);
+    std::unique_ptr<CPixelShader> LoadPixelShader(const std::string &name);
 
 private:
     void Construct();

@@ -2,9 +2,11 @@
 
 #include "foundation/qim_color.h"
 #include "foundation/qim_entity.h"
+#include "foundation/qim_resourcedirs.h"
 #include "frame/qim_world_base.h"
 #include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
+#include "geometry/qim_shader.h"
 #include "geometry/qim_subset.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_generators.h"
@@ -52,6 +54,24 @@ std::unique_ptr<CAnimFrames> GeneratePrimitive(CWorldBase *world, const CEntity 
     return mesh;
 }
 
+// Every subset of every frame draws with the shader: the file is assembled once (a file that
+// fails is shown once) and the materials take copies.
+template <class Shader>
+void AttachShader(CWorldBase *world, const CEntity &entity, const char *key, int kind, CAnimFrames &mesh,
+                  void (CMaterial::*set)(std::unique_ptr<Shader>))
+{
+    if (!entity.PropertyExists(key))
+        return;
+    const std::string name = entity.GetPropertyValueAsString(key).Str();
+    const Shader shader(world, world ? world->ResolvePath(name, kind, true) : name);
+    for (int f = 0; f < mesh.GetFramesCount(); ++f) {
+        CMeshFrame *frame = mesh.GetFrame(f);
+        for (int i = 0; frame && i < frame->GetSubsetsCount(); ++i)
+            if (CMaterial *material = frame->GetSubset(i)->GetMaterial())
+                (material->*set)(shader.Clone());
+    }
+}
+
 } // namespace
 
 std::unique_ptr<CShape> ReadShape(CWorldBase *world, const CEntity &entity, CMeshLoader *meshes)
@@ -67,8 +87,11 @@ std::unique_ptr<CShape> ReadShape(CWorldBase *world, const CEntity &entity, CMes
     } else if (entity.PropertyExists("primitive")) {
         mesh = GeneratePrimitive(world, entity);
     }
-    if (mesh)
+    if (mesh) {
+        AttachShader<CVertexShader>(world, entity, "vertex_shader", kResShaderAlt, *mesh, &CMaterial::SetVertexShader);
+        AttachShader<CPixelShader>(world, entity, "pixel_shader", kResShader, *mesh, &CMaterial::SetPixelShader);
         shape->SetMesh(std::move(mesh));
+    }
     shape->ReadObjectProperties(entity);
     if (entity.PropertyExists("pos"))
         shape->SetPosition(entity.GetPropertyValueAsVector3("pos"));

@@ -56,6 +56,20 @@ demo="$copy2/scripts/tovrin_demo.scn"
 expect_report "$demo:$(line_of "$demo" 'import = orbit.lws'): error: LightWave scene 'orbit.lws': the LightWave scene reader refuses it"
 expect_report "$demo:$(line_of "$demo" 'import = spin.lws'): error: LightWave scene 'spin.lws': its object 'Objects/torus.lwo' is found neither"
 
+# Shader files of shapes: one that does not assemble, one of the other stage, one that is not there.
+copy3="$work/copy3"
+cp -r "$data" "$copy3"
+printf 'vs_1_1\nmov oPos, v0\nfrobnicate r0\n' >"$copy3/shaders/wave.vsh"
+cp "$copy3/shaders/tint.psh" "$copy3/shaders/swapped.vsh"
+shaders="$copy3/scripts/shaders.scn"
+sed -i -e 's/pixel_shader = tint.psh/pixel_shader = tint_gone.psh\n            vertex_shader = swapped.vsh/' \
+    -e '0,/primitive = sphere/s//primitive = sphere\n            pixel_shader = wave.vsh/' "$shaders"
+expect_status 1 "check of a copy with faulty shaders" "$tool" check "$copy3"
+expect_report "$shaders:$(line_of "$shaders" 'vertex_shader = wave.vsh'): error: vertex shader 'wave.vsh': the assembler refuses it (line 3: "
+expect_report "$shaders:$(line_of "$shaders" 'pixel_shader = wave.vsh'): error: pixel shader 'wave.vsh': the assembler refuses it"
+expect_report "$shaders:$(line_of "$shaders" tint_gone.psh): error: pixel shader 'tint_gone.psh' not found in shaders/"
+expect_report "$shaders:$(line_of "$shaders" swapped.vsh): error: vertex shader 'swapped.vsh': it holds ps_2_0 code"
+
 # Usage and a directory that holds no presentation.
 expect_status 2 "check without a presentation" "$tool" check
 expect_status 1 "check of a directory without scripts" "$tool" check "$work"

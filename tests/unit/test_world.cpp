@@ -5,6 +5,8 @@
 #include "frame/qim_surface_image.h"
 #include "frame/qim_textures_manager.h"
 #include "geometry/qim_material.h"
+#include "geometry/qim_meshframe.h"
+#include "geometry/qim_shader.h"
 #include "objects2d/qim_textureschain.h"
 #include "platform/qim_fs.h"
 #include "presentation/qim_application.h"
@@ -382,6 +384,47 @@ TEST_F(WorldTest, ScriptedShapesLoadFrameSetsFromTheObjectsDirectory)
         EXPECT_TRUE(bad->HasMesh()) << c.file;
         EXPECT_EQ(capture.messages, std::vector<std::string>{c.message}) << c.file;
     }
+}
+
+TEST_F(WorldTest, ShadersComeFromTheShadersDirectoryForFactoriesAndScriptedShapes)
+{
+    std::filesystem::create_directories(app.Dir().Path("shaders"));
+    std::ofstream(app.Dir().Path("shaders/pass.vsh"))
+        << "vs_1_1\ndcl_position v0\ndcl_color v1\nm4x4 r0, v0, c0\nm4x4 r1, r0, c4\nm4x4 oPos, r1, c8\nmov oD0, v1\n";
+    std::ofstream(app.Dir().Path("shaders/blue.psh")) << "ps_1_1\ndef c0, 0, 0, 1, 1\nmov r0, c0\n";
+    std::ofstream(app.Dir().Path("shaders/bad.psh")) << "ps_1_1\nmov r0, q7\n";
+    ClearPathCache();
+
+    // The file name alone counts, in any case.
+    std::unique_ptr<CVertexShader> vertex = world->LoadVertexShader("sub\\Pass.VSH");
+    EXPECT_EQ(vertex->GetPath(), world->ResolvePath("pass.vsh", kResShaderAlt, true));
+    EXPECT_NE(vertex->GetDeviceShader(), nullptr);
+    std::unique_ptr<CPixelShader> pixel = world->LoadPixelShader(std::string("blue.psh"));
+    EXPECT_EQ(pixel->GetPath(), world->ResolvePath("blue.psh", kResShader, true));
+    EXPECT_NE(pixel->GetDeviceShader(), nullptr);
+
+    // A shape's every subset draws with the shaders; a file that fails is shown once.
+    MessageCapture capture;
+    CEntity entity("box", "shape");
+    entity.AddProperty("primitive", CString("box"));
+    entity.AddProperty("vertex_shader", CString("pass.vsh"));
+    entity.AddProperty("pixel_shader", CString("bad.psh"));
+    std::unique_ptr<CShape> shape = ReadShape(world.get(), entity, world.get());
+    ASSERT_TRUE(shape->HasMesh());
+    auto *frames = dynamic_cast<CAnimFrames *>(shape->GetMesh());
+    ASSERT_NE(frames, nullptr);
+    CMeshFrame *frame = frames->GetFrame(0);
+    ASSERT_GT(frame->GetSubsetsCount(), 0);
+    for (int i = 0; i < frame->GetSubsetsCount(); ++i) {
+        const CMaterial *material = frame->GetSubset(i)->GetMaterial();
+        ASSERT_NE(material->GetVertexShader(), nullptr);
+        EXPECT_NE(material->GetVertexShader()->GetDeviceShader(), nullptr);
+        ASSERT_NE(material->GetPixelShader(), nullptr);
+        EXPECT_EQ(material->GetPixelShader()->GetDeviceShader(), nullptr);
+    }
+    ASSERT_EQ(capture.messages.size(), 1u);
+    EXPECT_EQ(capture.messages[0].rfind(world->ResolvePath("bad.psh", kResShader, true) + ":2: ", 0), 0u)
+        << capture.messages[0];
 }
 
 TEST(FullScreenWorld, ObserverCarriesAMarker)

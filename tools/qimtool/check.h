@@ -37,6 +37,9 @@ void CheckKeys(const CEntity &entity, const std::string &parent, const std::stri
 std::string PictureProblem(const std::string &path);
 std::string WaveProblem(const std::string &path);
 std::string SpriteProblem(const std::string &path);
+// A shader file that does not assemble (the assembler's first message) or holds the other stage's code.
+std::string VertexShaderProblem(const std::string &path);
+std::string PixelShaderProblem(const std::string &path);
 
 // A LightWave scene file: what its reader says (first, when it refuses the file), then every mesh
 // file it names that is found neither where it says, nor beside the scene, nor in `objects`

@@ -430,6 +430,14 @@ private:
             const CProperty *file = object->GetProperty("filename", 0);
             if (file && (category == "shape" || category == "mesh"))
                 CheckMediaFile(file->Value(), kResObject, "object", display, Line(file), nullptr);
+            if (category == "shape" || category == "mesh") {
+                if (const CProperty *shader = object->GetProperty("vertex_shader", 0))
+                    CheckMediaFile(shader->Value(), kResShaderAlt, "vertex shader", display, Line(shader),
+                                   check::VertexShaderProblem);
+                if (const CProperty *shader = object->GetProperty("pixel_shader", 0))
+                    CheckMediaFile(shader->Value(), kResShader, "pixel shader", display, Line(shader),
+                                   check::PixelShaderProblem);
+            }
             else if (file && category == "particlessystem")
                 CheckMediaFile(file->Value(), kResObject, "particle system", display, Line(file), nullptr);
         }

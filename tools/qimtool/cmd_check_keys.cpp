@@ -39,8 +39,8 @@ constexpr EntryKind kKinds[] = {
     {"scene3d", "light", "", "motion"},
     // The engine's own scene writer gives null objects a file name, which the reader passes over.
     {"scene3d", "null", "filename", "motion"},
-    {"scene3d", "shape", "filename primitive size colour pos spin rot sca cull", "motion"},
-    {"scene3d", "mesh", "filename primitive size colour pos spin rot sca cull", "motion"},
+    {"scene3d", "shape", "filename primitive size colour pos spin rot sca cull vertex_shader pixel_shader", "motion"},
+    {"scene3d", "mesh", "filename primitive size colour pos spin rot sca cull vertex_shader pixel_shader", "motion"},
     {"scene3d", "particlessystem", "filename", "motion"},
     {"*", "motion", "EnvelopesNo", "envelope"},
     {"motion", "envelope", "behaviour_pre behaviour_post", "key"},

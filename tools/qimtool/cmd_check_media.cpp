@@ -16,6 +16,7 @@
 #include "platform/qim_image.h"
 #include "platform/qim_message_sink.h"
 #include "platform/qim_recording_device.h"
+#include "platform/qim_shader_assembler.h"
 
 #include <memory>
 
@@ -120,6 +121,31 @@ std::vector<std::string> LwsSceneProblems(const std::string &path, const std::st
     }
     return problems;
 }
+
+namespace {
+
+std::string ShaderProblem(const std::string &path, qim::platform::ShaderStage stage)
+{
+    using namespace qim::platform;
+    AssembledShader shader;
+    if (!AssembleShaderFile(path, shader)) {
+        const ShaderMessage &first = shader.messages.front();
+        return "the assembler refuses it (" + (first.line > 0 ? "line " + std::to_string(first.line) + ": " : "") +
+               first.text + ")";
+    }
+    if (shader.stage != stage)
+        return "it holds " + shader.VersionName() + " code";
+    return std::string();
+}
+
+} // namespace
+
+std::string VertexShaderProblem(const std::string &path)
+{
+    return ShaderProblem(path, qim::platform::ShaderStage::Vertex);
+}
+
+std::string PixelShaderProblem(const std::string &path) { return ShaderProblem(path, qim::platform::ShaderStage::Pixel); }
 
 std::string SpriteProblem(const std::string &path)
 {
