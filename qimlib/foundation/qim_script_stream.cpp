@@ -155,9 +155,8 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
     size_t end = raw.size();
     while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
         --end;
-    size_t begin = 0;
-    while (begin < end && (raw[begin] == ' ' || raw[begin] == '\t'))
-        ++begin;
+    // The line holds no line feed, so the blanks skipped above were spaces and tabs.
+    const size_t begin = first < end ? first : end;
     raw.resize(end);
     line.Assign(raw.c_str() + begin);
     return 0;
