@@ -127,8 +127,9 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
     if (stream.LineHasZero())
         if (const void *zero = std::memchr(raw.data(), 0, raw.size()))
             raw.resize(static_cast<size_t>(static_cast<const char *>(zero) - raw.data()));
-    // Assigned rather than replaced, so that the caller's line keeps its storage from line to line.
-    line.Assign("");
+    // Emptied by a move from an empty string, which keeps the caller's storage from line to line
+    // and needs no length count.
+    line = CString();
     if (raw.empty())
         return -1;
     const auto isComment = [&](size_t at) { return at + 1 < raw.size() && raw[at] == '/' && raw[at + 1] == '/'; };
