@@ -5,6 +5,8 @@
 #include "foundation/qim_string.h"
 #include "foundation/qim_vector.h"
 
+#include <cstddef>
+
 class CLog;
 
 class CProperty {
@@ -22,6 +24,8 @@ public:
     CProperty(const CString &name, const CPoint &value);
     CProperty(const CString &name, const CVector2 &value);
     CProperty(const CString &name, const CVector3 &value);
+    // For readers: the name as characters (kept once, as every name is) and a value taken over.
+    CProperty(const char *name, size_t nameLength, CString &&value);
 
     CString GetName() const { return *name_; }
     CString GetValue() const { return value_; }

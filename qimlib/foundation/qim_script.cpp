@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -33,8 +35,8 @@ constexpr CSeparators kBlankSet(kBlanks);
 constexpr CSeparators kPropertySet(kPropertySeparators);
 
 // The next word of `text` from `position` on, words being runs of characters that are not
-// separators (as the tokenizer cuts them); empty when none is left.
-std::string NextWord(const std::string &text, size_t &position, const CSeparators &separators)
+// separators (as the tokenizer cuts them); empty when none is left. It points into `text`.
+std::string_view NextWord(const std::string &text, size_t &position, const CSeparators &separators)
 {
     const size_t size = text.size();
     size_t start = position;
@@ -44,8 +46,10 @@ std::string NextWord(const std::string &text, size_t &position, const CSeparator
     while (end < size && !separators(text[end]))
         ++end;
     position = end;
-    return text.substr(start, end - start);
+    return std::string_view(text.data() + start, end - start);
 }
+
+CString ToCString(std::string_view text) { return CString(std::string(text)); }
 
 // A statement of a "code" line becomes a "method_call" child; false when it names no object.
 bool AddMethodCall(CEntity &code, const CString &statement, int line)
@@ -89,9 +93,9 @@ void ParseProperty(CScriptStream &stream, CEntity &entity, const CString &line)
         return;
     }
     size_t position = 0;
-    const CString name = NextWord(line.Str(), position, kPropertySet);
-    const CString value = NextWord(line.Str(), position, kPropertySet);
-    auto *property = new CProperty(name, value);
+    const std::string_view name = NextWord(line.Str(), position, kPropertySet);
+    CString value = ToCString(NextWord(line.Str(), position, kPropertySet));
+    auto *property = new CProperty(name.data(), name.size(), std::move(value));
     stream.NoteProperty(property);
     entity.AddProperty(property);
 }
@@ -134,8 +138,8 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
         }
         if (!open) {
             size_t position = 0;
-            const CString category = NextWord(line.Str(), position, kBlankSet);
-            const CString name = NextWord(line.Str(), position, kBlankSet);
+            const CString category = ToCString(NextWord(line.Str(), position, kBlankSet));
+            const CString name = ToCString(NextWord(line.Str(), position, kBlankSet));
             entity = std::make_unique<CEntity>(name, category);
             entity->SetLine(stream.LineNumber());
             code = entity->Category() == "code";

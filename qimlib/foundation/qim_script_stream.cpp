@@ -127,8 +127,9 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
     if (stream.LineHasZero())
         if (const void *zero = std::memchr(raw.data(), 0, raw.size()))
             raw.resize(static_cast<size_t>(static_cast<const char *>(zero) - raw.data()));
-    // Assigned rather than replaced, so that the caller's line keeps its storage from line to line.
-    line.Assign("");
+    // Emptied by a move from an empty string, which keeps the caller's storage from line to line
+    // and needs no length count.
+    line = CString();
     if (raw.empty())
         return -1;
     const auto isComment = [&](size_t at) { return at + 1 < raw.size() && raw[at] == '/' && raw[at + 1] == '/'; };
@@ -155,9 +156,8 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
     size_t end = raw.size();
     while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
         --end;
-    size_t begin = 0;
-    while (begin < end && (raw[begin] == ' ' || raw[begin] == '\t'))
-        ++begin;
+    // The line holds no line feed, so the blanks skipped above were spaces and tabs.
+    const size_t begin = first < end ? first : end;
     raw.resize(end);
     line.Assign(raw.c_str() + begin);
     return 0;

@@ -24,25 +24,41 @@ const CString *InternShared(const CString &text)
 // picked by a cheap mix of the text, so most look-ups take neither the lock nor a full hash.
 constexpr size_t kRecentSlots = 64;
 
-size_t RecentSlot(const std::string &text)
+size_t RecentSlot(const char *text, size_t size)
 {
-    const size_t size = text.size();
     if (size == 0)
         return 0;
     const auto at = [&](size_t i) { return size_t(static_cast<unsigned char>(text[i])); };
     return (size * 131 + at(0) * 31 + at(size / 2) * 7 + at(size - 1)) % kRecentSlots;
 }
 
+thread_local const CString *recent[kRecentSlots] = {};
+
+// The recent slot of the text, already holding it when the pool's copy was met lately.
+const CString *&RecentOf(const char *text, size_t size, bool &hit)
+{
+    const CString *&slot = recent[RecentSlot(text, size)];
+    hit = slot && slot->Str().size() == size && std::memcmp(slot->Str().data(), text, size) == 0;
+    return slot;
+}
+
 } // namespace
 
 const CString *InternText(const CString &text)
 {
-    thread_local const CString *recent[kRecentSlots] = {};
     const std::string &wanted = text.Str();
-    const CString *&slot = recent[RecentSlot(wanted)];
-    if (slot && slot->Str().size() == wanted.size() &&
-        std::memcmp(slot->Str().data(), wanted.data(), wanted.size()) == 0)
-        return slot;
-    slot = InternShared(text);
+    bool hit = false;
+    const CString *&slot = RecentOf(wanted.data(), wanted.size(), hit);
+    if (!hit)
+        slot = InternShared(text);
+    return slot;
+}
+
+const CString *InternText(const char *text, size_t length)
+{
+    bool hit = false;
+    const CString *&slot = RecentOf(text, length, hit);
+    if (!hit)
+        slot = InternShared(CString(std::string(text, length)));
     return slot;
 }

@@ -3,6 +3,11 @@
 
 #include "foundation/qim_string.h"
 
+#include <cstddef>
+
 // The pool's copy of `text`, valid for the rest of the process (the pool is never torn down, so
 // even an object released by a static destructor at exit may still point at it).
 const CString *InternText(const CString &text);
+// The same for the first `length` characters of `text`, without building a string when the text
+// was seen recently.
+const CString *InternText(const char *text, size_t length);
