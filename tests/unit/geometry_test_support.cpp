@@ -1,5 +1,6 @@
 #include "geometry_test_support.h"
 
+#include "foundation/qim_matrix.h"
 #include "frame/qim_graphics_card.h"
 
 void RecordingWorldTest::SetUp()
@@ -16,4 +17,42 @@ void RecordingWorldTest::TearDown()
 {
     world.reset();
     StopDirect3D();
+}
+
+void GLWorldTest::SetUp()
+{
+    window = MakeTestWindow(800, 600, true);
+    ASSERT_TRUE(window) << "no OpenGL window";
+    ASSERT_TRUE(StartDirect3D(window.get())) << "no OpenGL context";
+    world = std::make_unique<CGeometryWorld>(std::make_unique<C3DDevice>(window.get(), nullptr), 800, 600);
+    device = world->GetDevice();
+    ASSERT_TRUE(device->IsCreated());
+}
+
+void GLWorldTest::TearDown()
+{
+    world.reset();
+    StopDirect3D();
+}
+
+void GLWorldTest::BeginView(const CVector3 &eye, const CVector3 &at)
+{
+    using namespace qim::platform;
+    ASSERT_TRUE(device->Clear(0xFF000000, 1.0f));
+    ASSERT_TRUE(device->BeginScene());
+    device->SetRenderState(RenderState::ZEnable, 1);
+    device->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::Less));
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->SetTransform(TransformState::View, CMatrix::LookAtLH(eye, at, {0, 1, 0}));
+    device->SetTransform(TransformState::Projection,
+                         CMatrix::PerspectiveFovLH(3.1415927f / 4, 800.0f / 600.0f, 0.1f, 100.0f));
+    device->SetTransform(TransformState::World, CMatrix());
+}
+
+qim::platform::CImage GLWorldTest::EndView()
+{
+    device->EndScene();
+    qim::platform::CImage frame;
+    EXPECT_EQ(device->GetDevice()->ReadBackBuffer(frame), qim::platform::Result::Ok);
+    return frame;
 }

@@ -4,6 +4,7 @@
 
 #include "display_test_support.h"
 #include "foundation/qim_vector.h"
+#include "platform/qim_image.h"
 #include "platform/qim_recording_device.h"
 
 #include <cstring>
@@ -33,6 +34,27 @@ protected:
     qim::platform::CCallLog *calls = nullptr;
     std::unique_ptr<CGeometryWorld> world;
 };
+
+// A world on an OpenGL device of an 800 x 600 test window, for pixel tests.
+class GLWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Clears to black, begins the frame with depth on and lighting off, and looks from `eye` at `at`
+    // through a 45 degree lens.
+    void BeginView(const CVector3 &eye = {0, 0, -5}, const CVector3 &at = {0, 0, 0});
+    // Ends the frame and reads it back.
+    qim::platform::CImage EndView();
+
+    std::unique_ptr<qim::platform::CNativeWindow> window;
+    std::unique_ptr<CGeometryWorld> world;
+    C3DDevice *device = nullptr;
+};
+
+// Channels of a read-back pixel.
+inline uint32_t Red(uint32_t argb) { return (argb >> 16) & 0xFF; }
+inline uint32_t Green(uint32_t argb) { return (argb >> 8) & 0xFF; }
+inline uint32_t Blue(uint32_t argb) { return argb & 0xFF; }
 
 // Position i of the vertices of a recorded draw.
 inline CVector3 DrawnPosition(const qim::platform::RecordedDraw &draw, size_t i)

@@ -14,55 +14,9 @@ using namespace qim::platform;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
-uint32_t Red(uint32_t argb) { return (argb >> 16) & 0xFF; }
-uint32_t Green(uint32_t argb) { return (argb >> 8) & 0xFF; }
-uint32_t Blue(uint32_t argb) { return argb & 0xFF; }
 uint32_t Brightness(uint32_t argb) { return Red(argb) + Green(argb) + Blue(argb); }
 
-class GL3DTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        window = MakeTestWindow(800, 600, true);
-        ASSERT_TRUE(window) << "no OpenGL window";
-        ASSERT_TRUE(StartDirect3D(window.get())) << "no OpenGL context";
-        world = std::make_unique<CGeometryWorld>(std::make_unique<C3DDevice>(window.get(), nullptr), 800, 600);
-        device = world->GetDevice();
-        ASSERT_TRUE(device->IsCreated());
-    }
-    void TearDown() override
-    {
-        world.reset();
-        StopDirect3D();
-    }
-
-    // Clears, begins the frame and looks from `eye` at `at`.
-    void BeginView(const CVector3 &eye, const CVector3 &at)
-    {
-        ASSERT_TRUE(device->Clear(0xFF000000, 1.0f));
-        ASSERT_TRUE(device->BeginScene());
-        device->SetRenderState(RenderState::ZEnable, 1);
-        device->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::Less));
-        device->SetRenderState(RenderState::Lighting, 0);
-        device->SetTransform(TransformState::View, CMatrix::LookAtLH(eye, at, {0, 1, 0}));
-        device->SetTransform(TransformState::Projection, CMatrix::PerspectiveFovLH(kPi / 4, 800.0f / 600.0f, 0.1f, 100.0f));
-        device->SetTransform(TransformState::World, CMatrix());
-    }
-
-    CImage EndView()
-    {
-        device->EndScene();
-        CImage frame;
-        EXPECT_EQ(device->GetDevice()->ReadBackBuffer(frame), Result::Ok);
-        return frame;
-    }
-
-    std::unique_ptr<CNativeWindow> window;
-    std::unique_ptr<CGeometryWorld> world;
-    C3DDevice *device = nullptr;
-};
+using GL3DTest = GLWorldTest;
 
 // A cube from -1 to 1 with its own four vertices per face, every face clockwise seen from outside.
 struct Face {

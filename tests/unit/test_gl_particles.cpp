@@ -16,50 +16,13 @@ using namespace qim::platform;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
-uint32_t Red(uint32_t argb) { return (argb >> 16) & 0xFF; }
-uint32_t Green(uint32_t argb) { return (argb >> 8) & 0xFF; }
-uint32_t Blue(uint32_t argb) { return argb & 0xFF; }
-
-class GLParticlesTest : public ::testing::Test {
+class GLParticlesTest : public GLWorldTest {
 protected:
     void SetUp() override
     {
-        window = MakeTestWindow(800, 600, true);
-        ASSERT_TRUE(window) << "no OpenGL window";
-        ASSERT_TRUE(StartDirect3D(window.get())) << "no OpenGL context";
-        world = std::make_unique<CGeometryWorld>(std::make_unique<C3DDevice>(window.get(), nullptr), 800, 600);
-        device = world->GetDevice();
-        ASSERT_TRUE(device->IsCreated());
-        world->dt = 0.001f;
-    }
-    void TearDown() override
-    {
-        world.reset();
-        StopDirect3D();
-    }
-
-    // Clears, begins the frame as the world does and looks from z = -5 at the origin.
-    void BeginView()
-    {
-        ASSERT_TRUE(device->Clear(0xFF000000, 1.0f));
-        ASSERT_TRUE(device->BeginScene());
-        device->SetRenderState(RenderState::ZEnable, 1);
-        device->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::Less));
-        device->SetRenderState(RenderState::Lighting, 0);
-        device->SetTransform(TransformState::View, CMatrix::LookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
-        device->SetTransform(TransformState::Projection,
-                             CMatrix::PerspectiveFovLH(kPi / 4, 800.0f / 600.0f, 0.1f, 100.0f));
-        device->SetTransform(TransformState::World, CMatrix());
-    }
-
-    CImage EndView()
-    {
-        device->EndScene();
-        CImage frame;
-        EXPECT_EQ(device->GetDevice()->ReadBackBuffer(frame), Result::Ok);
-        return frame;
+        GLWorldTest::SetUp();
+        if (world)
+            world->dt = 0.001f;
     }
 
     // One grey particle at the origin, size 0.5: 0.5 * 600 / 5 = 60 pixels across seen from the eye.
@@ -74,10 +37,6 @@ protected:
         EXPECT_EQ(system->GetLiveCount(), 1);
         return system;
     }
-
-    std::unique_ptr<CNativeWindow> window;
-    std::unique_ptr<CGeometryWorld> world;
-    C3DDevice *device = nullptr;
 };
 
 // A square facing the eye at depth z.

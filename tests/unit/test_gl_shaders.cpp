@@ -15,8 +15,6 @@ using namespace qim::platform;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
 // Passes the colour on; moves every vertex by c20 first, in world space.
 const char *const kOffsetVertex = "vs_1_1\n"
                                   "dcl_position v0\n"
@@ -35,49 +33,12 @@ const char *const kTexturePixel = "ps_2_0\n"
                                   "texld r0, t0, s0\n"
                                   "mov oC0, r0\n";
 
-class GLShaderTest : public ::testing::Test {
+class GLShaderTest : public GLWorldTest {
 protected:
-    void SetUp() override
-    {
-        window = MakeTestWindow(800, 600, true);
-        ASSERT_TRUE(window) << "no OpenGL window";
-        ASSERT_TRUE(StartDirect3D(window.get())) << "no OpenGL context";
-        world = std::make_unique<CGeometryWorld>(std::make_unique<C3DDevice>(window.get(), nullptr), 800, 600);
-        device = world->GetDevice();
-        ASSERT_TRUE(device->IsCreated());
-    }
-    void TearDown() override
-    {
-        world.reset();
-        StopDirect3D();
-    }
-
     std::string Write(const std::string &name, const char *text)
     {
         WriteFile(dir.Path(name), text);
         return dir.Path(name);
-    }
-
-    // Clears to black and looks from (0, 0, -5) at the origin.
-    void BeginView()
-    {
-        ASSERT_TRUE(device->Clear(0xFF000000, 1.0f));
-        ASSERT_TRUE(device->BeginScene());
-        device->SetRenderState(RenderState::ZEnable, 1);
-        device->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::Less));
-        device->SetRenderState(RenderState::Lighting, 0);
-        device->SetTransform(TransformState::View, CMatrix::LookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
-        device->SetTransform(TransformState::Projection,
-                             CMatrix::PerspectiveFovLH(kPi / 4, 800.0f / 600.0f, 0.1f, 100.0f));
-        device->SetTransform(TransformState::World, CMatrix());
-    }
-
-    CImage EndView()
-    {
-        device->EndScene();
-        CImage frame;
-        EXPECT_EQ(device->GetDevice()->ReadBackBuffer(frame), Result::Ok);
-        return frame;
     }
 
     // A square from -half to half at depth z in one colour, texture coordinates 0..1.
@@ -102,9 +63,6 @@ protected:
     }
 
     TempDir dir;
-    std::unique_ptr<CNativeWindow> window;
-    std::unique_ptr<CGeometryWorld> world;
-    C3DDevice *device = nullptr;
 };
 
 TEST_F(GLShaderTest, PixelShaderWithAConstantColourColoursItsSubsetOnly)
