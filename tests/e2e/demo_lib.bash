@@ -42,21 +42,24 @@ fail() {
     failures=$((failures + 1))
 }
 
+. "$(dirname "${BASH_SOURCE[0]}")/pixel_lib.bash"
+
 # Ends the script: status 0 and the message $1 when no check failed.
 finish() {
     [ "$failures" -eq 0 ] && echo "$1"
     exit $((failures > 0))
 }
 
-# Starts the demo in directory $1 with the remaining arguments (at most 80 s); sets pid and wid.
-start_demo() {
-    local dir="$1"
-    shift
-    (cd "$dir" && exec timeout -k 2 80 "$demo" "$@" >"$dir/stdout" 2>"$dir/stderr") &
+# Starts program $3 in directory $1 with the remaining arguments (at most 80 s) and waits for its
+# window titled $2 (a regular expression); sets pid and wid.
+start_program() {
+    local dir="$1" title="$2" program="$3"
+    shift 3
+    (cd "$dir" && exec timeout -k 2 80 "$program" "$@" >"$dir/stdout" 2>"$dir/stderr") &
     pid=$!
     wid=""
     for _ in $(seq 1 200); do
-        wid="$(xdotool search --name '^TovrinDemo$' 2>/dev/null | head -1)"
+        wid="$(xdotool search --name "^$title\$" 2>/dev/null | head -1)"
         [ -n "$wid" ] && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
@@ -66,14 +69,15 @@ start_demo() {
     return 1
 }
 
+# Starts the demo in directory $1 with the remaining arguments; sets pid and wid.
+start_demo() {
+    local dir="$1"
+    shift
+    start_program "$dir" TovrinDemo "$demo" "$@"
+}
+
 # Saves a screenshot of the demo window to $1.
 shot() { import -window "$wid" "$1" 2>/dev/null; }
-
-# Colour "r g b" of pixel x,y of a picture file.
-file_pixel() {
-    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1
-}
 
 # Colour "r g b" of the window's client pixel x,y in a fresh screenshot.
 window_pixel() {
@@ -81,15 +85,6 @@ window_pixel() {
     eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y)=')"
     import -window root -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- 2>/dev/null |
         sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1
-}
-
-close_to() { # "r g b" "r g b": every channel within 16
-    local a=($1) b=($2)
-    [ ${#a[@]} -eq 3 ] && [ ${#b[@]} -eq 3 ] || return 1
-    for i in 0 1 2; do
-        local d=$((a[i] - b[i]))
-        [ ${d#-} -le 16 ] || return 1
-    done
 }
 
 # Polls the window until pixel x,y shows colour $3; false after about $4 seconds (default 15).

@@ -12,23 +12,6 @@ player="${QIMPLAY:?}"
 # Plate colours of the demo's button art (qimtool label): rest and glow.
 STD="40 60 140"
 
-# Starts qimplay with the given arguments and waits for the window titled $1; sets pid and wid.
-start_player() {
-    local title="$1"
-    shift
-    (cd "$work" && exec timeout -k 2 80 "$player" "$@" >"$work/stdout" 2>"$work/stderr") &
-    pid=$!
-    wid=""
-    for _ in $(seq 1 200); do
-        wid="$(xdotool search --name "^$title\$" 2>/dev/null | head -1)"
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -n "$wid" ] && return 0
-    stop_demo
-    return 1
-}
 click() {
     xdotool mousemove --window "$wid" "$1" "$2"
     sleep 0.6
@@ -37,7 +20,7 @@ click() {
 
 run="$work/demo"
 cp -r "$data" "$run"
-if start_player TovrinDemo "$run" -window -log; then
+if start_program "$work" TovrinDemo "$player" "$run" -window -log; then
     # The menu button of the scene file (128 x 40 at 656,544), then the menu's exit button.
     xdotool mousemove --window "$wid" 100 100
     wait_for_colour 670 564 "$STD" || fail "the demo scene's button is not drawn"
@@ -75,7 +58,7 @@ fi
 
 show="$work/show"
 make_presentation "$show" || fail "the presentation could not be made"
-if start_player ShowTest "$show/scripts/show.app" -window; then
+if start_program "$work" ShowTest "$player" "$show/scripts/show.app" -window; then
     wait_for_colour 20 20 "$(file_pixel "$show/images/first.jpg" 20 20)" || fail "the first scene's picture is not shown"
     click 540 420
     wait_for_colour 20 20 "$(file_pixel "$show/images/second.jpg" 20 20)" || fail "the button did not lead to the second scene"

@@ -5,30 +5,18 @@
 set -u
 . "$(dirname "$0")/qimtool_lib.bash"
 . "$(dirname "$0")/authoring_lib.bash"
+. "$(dirname "$0")/pixel_lib.bash"
 export SDL_AUDIODRIVER=dummy
 
 show="$work/show"
 make_presentation "$show" || { fail "the presentation could not be made"; exit 1; }
 
-pixel() { # file x y -> "r g b"
-    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1
-}
-close_to() { # "r g b" "r g b": every channel within 16
-    local a=($1) b=($2)
-    [ ${#a[@]} -eq 3 ] && [ ${#b[@]} -eq 3 ] || return 1
-    for i in 0 1 2; do
-        local d=$((a[i] - b[i]))
-        [ ${d#-} -le 16 ] || return 1
-    done
-}
-
 expect_status 0 "render of the first scene" "$tool" render "$show" --at 0.5 --png "$work/a.png"
 expect_status 0 "the same render again" "$tool" render "$show" --at 0.5 --png "$work/b.png"
 cmp -s "$work/a.png" "$work/b.png" || fail "two renders of the same frame differ"
 [ "$(identify -format '%wx%h' "$work/a.png" 2>/dev/null)" = "640x480" ] || fail "the frame is not 640x480 as described"
-close_to "$(pixel "$work/a.png" 20 20)" "$(pixel "$show/images/first.jpg" 20 20)" ||
-    fail "the first scene does not show its picture: $(pixel "$work/a.png" 20 20)"
+close_to "$(file_pixel "$work/a.png" 20 20)" "$(file_pixel "$show/images/first.jpg" 20 20)" ||
+    fail "the first scene does not show its picture: $(file_pixel "$work/a.png" 20 20)"
 
 expect_status 0 "render of the second scene at 1 s" "$tool" render "$show/scripts/show.app" --scene second --at 1 --png "$work/c.png"
 expect_status 0 "render of the second scene at 1 s again" "$tool" render "$show" --scene Second --at 1 --png "$work/d.png"
@@ -36,7 +24,7 @@ cmp -s "$work/c.png" "$work/d.png" || fail "two renders of the second scene diff
 expect_status 0 "render of the second scene at 2 s" "$tool" render "$show" --scene second --at 2 --png "$work/e.png"
 cmp -s "$work/c.png" "$work/e.png" && fail "the box did not turn between 1 s and 2 s"
 cmp -s "$work/a.png" "$work/c.png" && fail "the two scenes render alike"
-close_to "$(pixel "$work/c.png" 20 20)" "$(pixel "$show/images/second.jpg" 20 20)" ||
+close_to "$(file_pixel "$work/c.png" 20 20)" "$(file_pixel "$show/images/second.jpg" 20 20)" ||
     fail "the second scene does not show its picture"
 
 expect_status 2 "render of a scene that does not exist" "$tool" render "$show" --scene nowhere --png "$work/f.png"

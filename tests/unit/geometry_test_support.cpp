@@ -1,6 +1,9 @@
 #include "geometry_test_support.h"
 
 #include "foundation/qim_matrix.h"
+#include "geometry/qim_meshframe.h"
+#include "geometry/qim_subset.h"
+#include "geometry/qim_vbuffer.h"
 #include "frame/qim_graphics_card.h"
 
 void RecordingWorldTest::SetUp()
@@ -54,5 +57,24 @@ qim::platform::CImage GLWorldTest::EndView()
     device->EndScene();
     qim::platform::CImage frame;
     EXPECT_EQ(device->GetDevice()->ReadBackBuffer(frame), qim::platform::Result::Ok);
+    return frame;
+}
+
+std::unique_ptr<CMeshFrame> ColouredSquare(CWorldBase *world, float x0, float y0, float x1, float y1, float z,
+                                           uint32_t colour)
+{
+    auto frame = std::make_unique<CMeshFrame>(world);
+    auto subset = std::make_unique<CSubset>(world, 0);
+    std::unique_ptr<CVBuffer> vertices = MakeVertexBuffer(world, true, VERTEX_COLOR, 6);
+    vertices->Lock();
+    const CVector3 p[6] = {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x0, y0, z}, {x1, y1, z}, {x1, y0, z}};
+    for (int i = 0; i < 6; ++i) {
+        vertices->SetPosition(i, p[i]);
+        vertices->SetColor(i, colour);
+    }
+    vertices->Unlock();
+    subset->SetVertexBufferOwned(std::move(vertices));
+    subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
+    frame->AddSubset(std::move(subset));
     return frame;
 }

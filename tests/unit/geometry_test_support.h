@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+class CMeshFrame;
+
 // A test world whose frame time the test sets.
 class CGeometryWorld : public CTestWorld {
 public:
@@ -50,6 +52,10 @@ protected:
     std::unique_ptr<CGeometryWorld> world;
     C3DDevice *device = nullptr;
 };
+
+// A square of one colour from (x0, y0) to (x1, y1) at depth z, clockwise seen from a camera at -z.
+std::unique_ptr<CMeshFrame> ColouredSquare(CWorldBase *world, float x0, float y0, float x1, float y1, float z,
+                                           uint32_t colour);
 
 // Channels of a read-back pixel.
 inline uint32_t Red(uint32_t argb) { return (argb >> 16) & 0xFF; }

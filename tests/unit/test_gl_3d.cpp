@@ -66,25 +66,6 @@ std::unique_ptr<CMeshFrame> Cube(CWorldBase *world, int32_t vertexType, const ui
     return frame;
 }
 
-// A square facing -z at depth z, clockwise seen from the camera at -z.
-std::unique_ptr<CMeshFrame> Square(CWorldBase *world, float x0, float y0, float x1, float y1, float z, uint32_t colour)
-{
-    auto frame = std::make_unique<CMeshFrame>(world);
-    auto subset = std::make_unique<CSubset>(world, 0);
-    std::unique_ptr<CVBuffer> vertices = MakeVertexBuffer(world, true, VERTEX_COLOR, 6);
-    vertices->Lock();
-    const CVector3 p[6] = {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x0, y0, z}, {x1, y1, z}, {x1, y0, z}};
-    for (int i = 0; i < 6; ++i) {
-        vertices->SetPosition(i, p[i]);
-        vertices->SetColor(i, colour);
-    }
-    vertices->Unlock();
-    subset->SetVertexBufferOwned(std::move(vertices));
-    subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
-    frame->AddSubset(std::move(subset));
-    return frame;
-}
-
 } // namespace
 
 TEST_F(GL3DTest, LitTexturedBoxIsBrighterOnTheLitSide)
@@ -162,7 +143,7 @@ TEST_F(GL3DTest, EachCullChoiceCullsTheExpectedFaces)
 TEST_F(GL3DTest, UpIsUpAndRightIsRight)
 {
     // A red square above and to the right of the view's centre lands in the upper right.
-    std::unique_ptr<CMeshFrame> square = Square(world.get(), 0.5f, 0.5f, 1.5f, 1.5f, 0, 0xFFFF0000);
+    std::unique_ptr<CMeshFrame> square = ColouredSquare(world.get(), 0.5f, 0.5f, 1.5f, 1.5f, 0, 0xFFFF0000);
     BeginView({0, 0, -5}, {0, 0, 0});
     square->Draw();
     const CImage frame = EndView();
@@ -174,8 +155,8 @@ TEST_F(GL3DTest, UpIsUpAndRightIsRight)
 
 TEST_F(GL3DTest, DepthTestHidesTheFarObject)
 {
-    std::unique_ptr<CMeshFrame> nearSquare = Square(world.get(), -1, -1, 1, 1, 0, 0xFF00FF00);
-    std::unique_ptr<CMeshFrame> farSquare = Square(world.get(), -4, -4, 4, 4, 5, 0xFFFF0000);
+    std::unique_ptr<CMeshFrame> nearSquare = ColouredSquare(world.get(), -1, -1, 1, 1, 0, 0xFF00FF00);
+    std::unique_ptr<CMeshFrame> farSquare = ColouredSquare(world.get(), -4, -4, 4, 4, 5, 0xFFFF0000);
     for (bool depth : {true, false}) {
         BeginView({0, 0, -5}, {0, 0, 0});
         device->SetRenderState(RenderState::ZEnable, depth ? 1 : 0);
@@ -190,8 +171,8 @@ TEST_F(GL3DTest, DepthTestHidesTheFarObject)
 TEST_F(GL3DTest, FrameSetSteppingThroughItsEventChangesThePicture)
 {
     auto set = std::make_unique<CAnimFrames>(world.get());
-    set->AddFrame(Square(world.get(), -2, -0.5f, -1, 0.5f, 0, 0xFF00FF00)); // left
-    set->AddFrame(Square(world.get(), 1, -0.5f, 2, 0.5f, 0, 0xFF00FF00));   // right
+    set->AddFrame(ColouredSquare(world.get(), -2, -0.5f, -1, 0.5f, 0, 0xFF00FF00)); // left
+    set->AddFrame(ColouredSquare(world.get(), 1, -0.5f, 2, 0.5f, 0, 0xFF00FF00));   // right
     // Square frames keep their vertices in the subset; interpolation needs frame-level buffers.
     for (int f = 0; f < 2; ++f) {
         CMeshFrame *frame = set->GetFrame(f);
@@ -287,7 +268,7 @@ TEST_F(GL3DTest, LightMapOnStageOneModulatesTheColourTexture)
 TEST_F(GL3DTest, UntexturedVertexColourWithoutAlphaStillDrawsUnderAnAlphaTest)
 {
     // LightWave surfaces give vertex colours with alpha 0; the sprites leave an alpha test on.
-    std::unique_ptr<CMeshFrame> square = Square(world.get(), -1, -1, 1, 1, 0, 0x00FF0000);
+    std::unique_ptr<CMeshFrame> square = ColouredSquare(world.get(), -1, -1, 1, 1, 0, 0x00FF0000);
     auto alphaTest = [this] {
         device->SetRenderState(RenderState::AlphaTestEnable, 1);
         device->SetRenderState(RenderState::AlphaRef, 0);

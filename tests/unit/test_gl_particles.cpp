@@ -39,33 +39,13 @@ protected:
     }
 };
 
-// A square facing the eye at depth z.
-std::unique_ptr<CMeshFrame> Square(CWorldBase *world, float half, float z, uint32_t colour)
-{
-    auto frame = std::make_unique<CMeshFrame>(world);
-    auto subset = std::make_unique<CSubset>(world, 0);
-    std::unique_ptr<CVBuffer> vertices = MakeVertexBuffer(world, true, VERTEX_COLOR, 6);
-    vertices->Lock();
-    const CVector3 p[6] = {{-half, -half, z}, {-half, half, z}, {half, half, z},
-                           {-half, -half, z}, {half, half, z},  {half, -half, z}};
-    for (int i = 0; i < 6; ++i) {
-        vertices->SetPosition(i, p[i]);
-        vertices->SetColor(i, colour);
-    }
-    vertices->Unlock();
-    subset->SetVertexBufferOwned(std::move(vertices));
-    subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
-    frame->AddSubset(std::move(subset));
-    return frame;
-}
-
 } // namespace
 
 TEST_F(GLParticlesTest, ParticlesAddTheirColourToWhatIsBehindThemAndWriteNoDepth)
 {
-    auto wall = Square(world.get(), 3, 2, 0xFF404040);
+    auto wall = ColouredSquare(world.get(), -3, -3, 3, 3, 2, 0xFF404040);
     auto system = OneParticle();
-    auto behind = Square(world.get(), 0.05f, 1, 0xFF00FF00);
+    auto behind = ColouredSquare(world.get(), -0.05f, -0.05f, 0.05f, 0.05f, 1, 0xFF00FF00);
     BeginView();
     wall->Draw();
     system->Render();
