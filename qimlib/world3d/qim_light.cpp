@@ -1,5 +1,7 @@
 #include "world3d/qim_light.h"
 
+#include "foundation/qim_entity.h"
+
 #include <cmath>
 
 using qim::platform::LightType;
@@ -60,6 +62,30 @@ void CLight::SetLightType(int type)
 std::unique_ptr<CLight> ReadLight(CWorldBase *world, const CEntity &entity)
 {
     auto light = std::make_unique<CLight>(world);
+    // Keys beyond the original's: without them a scripted light adds its ambient part only.
+    if (entity.PropertyExists("type")) {
+        CString type = entity.GetPropertyValueAsString("type");
+        type.MakeUpper();
+        if (type == "POINT") {
+            light->SetLightType(1);
+            // A point light with no attenuation at all would divide by zero.
+            light->SetAttenuation(1.0f, 0.0f, 0.0f);
+        } else {
+            light->SetLightType(3);
+        }
+    }
+    if (entity.PropertyExists("colour")) {
+        const CVector3 c = entity.GetPropertyValueAsVector3("colour");
+        light->SetDiffuse(c.x, c.y, c.z);
+    }
+    if (entity.PropertyExists("direction")) {
+        const CVector3 d = entity.GetPropertyValueAsVector3("direction");
+        light->SetDirection(d.x, d.y, d.z);
+    }
+    if (entity.PropertyExists("pos"))
+        light->SetPosition(entity.GetPropertyValueAsVector3("pos"));
+    if (entity.PropertyExists("range"))
+        light->SetRange(entity.GetPropertyValueAsFloat("range"));
     ReadObjectMotions(*light, entity);
     return light;
 }

@@ -52,5 +52,6 @@ private:
     bool aimed_ = false;
 };
 
-// A scripts' light with the entity's "motion" children.
+// A scripts' light with the entity's "motion" children. Optional keys make it a lamp: "type" (point;
+// anything else is directional), "colour" (diffuse), "direction", "pos" and "range".
 std::unique_ptr<CLight> ReadLight(CWorldBase *world, const CEntity &entity);

@@ -1,8 +1,9 @@
 #pragma once
-// A writer of small Quake 3 levels for the tests: the records of each lump, written in the
-// file's layout, and a level of three rooms in a row with their leaves, clusters and visibility.
+// Small Quake 3 levels for the tests: a level of three rooms in a row with their leaves, clusters
+// and visibility, written with the engine's level writer.
 
 #include "importers/qim_q3bsp_file.h"
+#include "importers/qim_q3bsp_writer.h"
 
 #include <cstdint>
 #include <string>
@@ -11,10 +12,8 @@
 
 struct BspDescription : CQ3BspLumps {};
 
-// The file: "IBSP", version 46, the lump directory, then the lumps 0 to 16 in order.
-std::vector<uint8_t> WriteBsp(const BspDescription &level);
-// Offset of lump `lump`'s directory entry (its offset; its length follows).
-constexpr size_t BspLumpEntry(int lump) { return 8 + 8 * size_t(lump); }
+inline std::vector<uint8_t> WriteBsp(const BspDescription &level) { return WriteQ3Bsp(level); }
+constexpr size_t BspLumpEntry(int lump) { return Q3BspLumpEntry(lump); }
 
 // Three rooms along x, each 512 x 512 x 256 file units (8 x 4 x 8 engine units): room k spans
 // file x 512k..512k+512, y 0..512, z 0..256. A node splits at x = 512 and another at x = 1024;

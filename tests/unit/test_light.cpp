@@ -112,3 +112,36 @@ TEST(Light, ReadersTakeTheirMotions)
     EXPECT_EQ(camera->GetMotionsCount(), 2);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 0.7853982f);
 }
+
+TEST(Light, ScriptKeysMakeALamp)
+{
+    TempDir dir;
+    WriteFile(dir.Path("l.txt"), "light lamp\n{\n type = point\n colour = 1,0.5,0.25\n pos = 1,2,3\n range = 30\n}\n"
+                                 "light sun\n{\n type = Directional\n colour = 0.8,0.8,0.7\n direction = 0,-1,1\n}\n"
+                                 "light plain\n{\n}\n");
+    std::unique_ptr<CEntityList> list(LoadScriptFile(dir.Path("l.txt").c_str()));
+    CFrameWorld world;
+
+    auto lamp = ReadLight(&world, *list->GetAt(0));
+    const Light *record = lamp->GetLightRecord();
+    EXPECT_EQ(record->type, LightType::Point);
+    EXPECT_FLOAT_EQ(record->diffuse.g, 0.5f);
+    EXPECT_FLOAT_EQ(record->diffuse.b, 0.25f);
+    EXPECT_FLOAT_EQ(record->range, 30.0f);
+    // Some attenuation, so the device never divides by zero.
+    EXPECT_GT(record->attenuation0 + record->attenuation1 + record->attenuation2, 0.0f);
+    ExpectRecordAt(*lamp, 1, 2, 3);
+    EXPECT_EQ(lamp->GetPosition(), CVector3(1, 2, 3));
+
+    auto sun = ReadLight(&world, *list->GetAt(1));
+    EXPECT_EQ(sun->GetLightRecord()->type, LightType::Directional);
+    EXPECT_FLOAT_EQ(sun->GetLightRecord()->direction.y, -1.0f);
+    EXPECT_FLOAT_EQ(sun->GetLightRecord()->direction.z, 1.0f);
+    EXPECT_FLOAT_EQ(sun->GetLightRecord()->diffuse.r, 0.8f);
+
+    // Without the keys: the scripts' dark light with its ambient part.
+    auto plain = ReadLight(&world, *list->GetAt(2));
+    EXPECT_FLOAT_EQ(plain->GetLightRecord()->diffuse.r, 0.0f);
+    EXPECT_FLOAT_EQ(plain->GetLightRecord()->ambient.r, 0.5f);
+    EXPECT_EQ(plain->GetLightRecord()->type, LightType::Directional);
+}

@@ -36,7 +36,7 @@ constexpr EntryKind kKinds[] = {
     {"slideshow", "images", "*", ""},
     {"scene", "scene3d", "import import_type mth_start mth_finish", "camera light null shape mesh particlessystem"},
     {"scene3d", "camera", "", "motion"},
-    {"scene3d", "light", "", "motion"},
+    {"scene3d", "light", "type colour direction pos range", "motion"},
     // The engine's own scene writer gives null objects a file name, which the reader passes over.
     {"scene3d", "null", "filename", "motion"},
     {"scene3d", "shape", "filename primitive size colour pos spin rot sca cull vertex_shader pixel_shader", "motion"},
