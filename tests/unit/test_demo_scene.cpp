@@ -1,3 +1,4 @@
+#include "bsp_test_support.h"
 #include "display_test_support.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_surface_image.h"
@@ -6,9 +7,12 @@
 #include "presentation/qim_application.h"
 #include "presentation/qim_runtime.h"
 #include "presentation/qim_world.h"
+#include "importers/qim_bsp_level.h"
 #include "qim_demo_episode.h"
+#include "qim_demo_level_scene.h"
 #include "qim_demo_scene.h"
 #include "test_support.h"
+#include "world3d/qim_camera.h"
 #include "world3d/qim_scene.h"
 
 #include <gtest/gtest.h>
@@ -158,4 +162,123 @@ TEST_F(DemoSceneTest, MissingScenes3DAreSkipped)
         scene.OnTimer(CDemoScene::kTimerId);
     EXPECT_EQ(world->GetScene3D(), scene.GetScenes3D().GetAt(0)); // index 0 was reached, 1 and 2 skipped
     scene.Finish();
+}
+
+namespace {
+
+// The levels page over the test level of three rooms, in maps/rooms.bsp.
+void WriteLevelsPage(const ScratchApplication &app)
+{
+    std::filesystem::create_directories(app.Dir().Path("maps"));
+    const std::vector<uint8_t> level = WriteBsp(MakeRoomsLevel().description);
+    WriteFile(app.Dir().Path(std::string("maps/") + CDemoLevelScene::kLevelFile), std::string(level.begin(), level.end()));
+    app.WriteScript("levels.scn", "scene levels\n{\n}\n");
+    ClearPathCache();
+}
+
+} // namespace
+
+TEST_F(DemoSceneTest, EpisodeHoldsTheLevelsPage)
+{
+    CDemoEpisode episode;
+    ASSERT_NE(episode.GetLevelScene(), nullptr);
+    EXPECT_EQ(FindScene("levels"), episode.GetLevelScene());
+    EXPECT_EQ(GetCurrentScene(), episode.GetScene()); // the slideshow stays the first scene
+}
+
+TEST_F(DemoSceneTest, LevelsPageToursTheLevel)
+{
+    WriteLevelsPage(app);
+    CWorld *world = GetWorld();
+    CDemoLevelScene scene;
+    scene.SetImport("levels.scn");
+    scene.Start();
+    ASSERT_NE(scene.GetLevel(), nullptr);
+    EXPECT_GT(scene.GetLevel()->GetFacesCount(), 0);
+    // The tour's camera gives the view and picks the clusters drawn.
+    CScene *tour = world->GetScene3D();
+    ASSERT_NE(tour, nullptr);
+    ASSERT_EQ(tour->GetCamerasCount(), 1);
+    EXPECT_EQ(tour->GetCamera(0), scene.GetTourCamera());
+    EXPECT_EQ(scene.GetLevel()->GetObserver(), scene.GetTourCamera());
+
+    const CVector3 first = scene.GetTourCamera()->GetPosition();
+    world->FrameClockAt(1.0f);
+    world->FrameClockAt(3.0f);
+    scene.Update();
+    scene.Render();
+    EXPECT_FLOAT_EQ(scene.GetTourTime(), world->GetFrameDelta());
+    CVector3 position, rotation;
+    CDemoLevelScene::TourPose(scene.GetTourTime(), position, rotation);
+    EXPECT_EQ(scene.GetTourCamera()->GetPosition(), position);
+    EXPECT_GT((position - first).Length(), 1.0f);
+
+    scene.Finish();
+    EXPECT_EQ(scene.GetLevel(), nullptr);
+    EXPECT_EQ(world->GetScene3D(), nullptr);
+    EXPECT_EQ(scene.GetScenes3D().GetCount(), 0);
+}
+
+TEST_F(DemoSceneTest, LevelsPageWithObserverKeysStartsAtThePlayerStart)
+{
+    WriteLevelsPage(app);
+    CWorld *world = GetWorld();
+    world->SetCameraMode(1);
+    CDemoLevelScene scene;
+    scene.SetImport("levels.scn");
+    scene.Start();
+    ASSERT_NE(scene.GetLevel(), nullptr);
+    EXPECT_EQ(scene.GetLevel()->GetObserver(), world->GetObserver());
+    // The test level's start stands at (256, 256, 64) in the file.
+    const EnginePoint start = FromFile(256, 256, 64 + 26);
+    EXPECT_NEAR(world->GetObserverPosition().x, start.x, 1e-4f);
+    EXPECT_NEAR(world->GetObserverPosition().y, start.y, 1e-4f);
+    EXPECT_NEAR(world->GetObserverPosition().z, start.z, 1e-4f);
+    scene.Finish();
+}
+
+TEST_F(DemoSceneTest, LevelsPageWithoutItsLevelDrawsNothing)
+{
+    app.WriteScript("levels.scn", "scene levels\n{\n}\n");
+    CDemoLevelScene scene;
+    scene.SetImport("levels.scn");
+    scene.Start();
+    ASSERT_NE(scene.GetLevel(), nullptr);
+    EXPECT_EQ(scene.GetLevel()->GetFacesCount(), 0);
+    scene.Update();
+    scene.Render(); // an empty level has no node to find the eye in: it is not drawn
+    EXPECT_EQ(scene.GetLevel()->GetDrawnFacesCount(), 0);
+    scene.Finish();
+}
+
+// The tour is written for the sample level (demo/make-levels): four rooms of 8 x 8 units along x,
+// 4 high, the doorway of the wall at x = 8k spanning z -3.5..-1.5 for odd k and -6.5..-4.5 for even
+// k, 2.75 high. The eye must stay inside and pass the walls through their doorways only.
+TEST(DemoLevelTour, StaysInsideTheRoomsAndGoesThroughTheDoorways)
+{
+    const float margin = 0.2f;
+    CVector3 last, rotation;
+    CDemoLevelScene::TourPose(0.0f, last, rotation);
+    int crossings = 0;
+    for (float time = 0.02f; time < 120.0f; time += 0.02f) {
+        CVector3 p;
+        CDemoLevelScene::TourPose(time, p, rotation);
+        ASSERT_GT(p.x, margin) << time;
+        ASSERT_LT(p.x, 32 - margin) << time;
+        ASSERT_LT(p.z, -margin) << time;
+        ASSERT_GT(p.z, -8 + margin) << time;
+        ASSERT_GT(p.y, margin) << time;
+        ASSERT_LT(p.y, 2.75f - margin) << time;
+        for (int wall = 1; wall < 4; ++wall) {
+            const float x = 8.0f * float(wall);
+            if ((last.x - x) * (p.x - x) > 0)
+                continue;
+            ++crossings;
+            const float low = wall % 2 == 1 ? -3.5f : -6.5f;
+            EXPECT_GT(p.z, low + margin) << "wall " << wall << " at " << time;
+            EXPECT_LT(p.z, low + 2 - margin) << "wall " << wall << " at " << time;
+        }
+        last = p;
+    }
+    EXPECT_GE(crossings, 6); // there and back through every doorway
 }
