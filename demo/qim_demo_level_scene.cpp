@@ -128,7 +128,8 @@ void CDemoLevelScene::Render()
         // leave clockwise culling (which drops the sprites' quads) and a light map there (which
         // darkens them), so both go back to the device's defaults.
         CWorld *world = GetWorld();
-        if (qim::platform::CDisplayDevice *device = world && world->GetDevice() ? world->GetDevice()->GetDevice() : nullptr) {
+        C3DDevice *wrapper = world ? world->GetDevice() : nullptr;
+        if (qim::platform::CDisplayDevice *device = wrapper ? wrapper->GetDevice() : nullptr) {
             using namespace qim::platform;
             device->SetRenderState(RenderState::CullMode, uint32_t(CullMode::CounterClockwise));
             device->SetTexture(1, nullptr);

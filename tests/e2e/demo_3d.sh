@@ -6,6 +6,11 @@ set -u
 
 run="$work/run"
 cp -r "$data" "$run"
+# Every slide the same picture: a tick then changes nothing on screen but the 3D scene, so a loaded
+# machine whose shots span a tick still compares like with like.
+for picture in "$run"/images/slide[1-8].*; do
+    convert "$data/images/slide0.jpg" "$picture" || fail "cannot write $picture"
+done
 start_demo "$run" -window || { fail "no demo window"; cat "$run/stderr" >&2; exit 1; }
 # The second timer step (2.7 s) brings the first 3D scene; a slow start brings it later.
 sleep 3.5
@@ -17,7 +22,7 @@ for attempt in $(seq 1 30); do
     middle="$(differing "$work/a.png" "$work/b.png" 300x300+250+150)"
     corner="$(differing "$work/a.png" "$work/b.png" 40x40+0+0)"
     echo "attempt $attempt: middle $middle corner $corner"
-    # A picture switch between the shots changes the corner too; try again.
+    # A corner that changes (the picture gone or replaced) proves nothing; try again.
     [ "${corner:-1}" = "0" ] || continue
     still=1
     [ "${middle:-0}" = "0" ] || finish "PASS: the 3D scene animates over the picture"

@@ -171,7 +171,8 @@ void WriteLevelsPage(const ScratchApplication &app)
 {
     std::filesystem::create_directories(app.Dir().Path("maps"));
     const std::vector<uint8_t> level = WriteBsp(MakeRoomsLevel().description);
-    WriteFile(app.Dir().Path(std::string("maps/") + CDemoLevelScene::kLevelFile), std::string(level.begin(), level.end()));
+    WriteFile(app.Dir().Path(std::string("maps/") + CDemoLevelScene::kLevelFile),
+              std::string(level.begin(), level.end()));
     app.WriteScript("levels.scn", "scene levels\n{\n}\n");
     ClearPathCache();
 }
@@ -206,7 +207,19 @@ TEST_F(DemoSceneTest, LevelsPageToursTheLevel)
     world->FrameClockAt(1.0f);
     world->FrameClockAt(3.0f);
     scene.Update();
+    calls->Clear();
     scene.Render();
+    EXPECT_GT(scene.GetLevel()->GetDrawnFacesCount(), 0);
+    // The sprites drawn next set neither: the level's culling and light-map stage are undone.
+    const std::vector<std::string> culls = calls->CallsStartingWith("SetRenderState(CullMode");
+    ASSERT_FALSE(culls.empty());
+    EXPECT_EQ(culls.back(), "SetRenderState(CullMode, 3)");
+    const std::vector<std::string> stage1 = calls->CallsStartingWith("SetTextureStageState(1, ColorOp");
+    ASSERT_FALSE(stage1.empty());
+    EXPECT_EQ(stage1.back(), "SetTextureStageState(1, ColorOp, 1)");
+    const std::vector<std::string> textures1 = calls->CallsStartingWith("SetTexture(1,");
+    ASSERT_FALSE(textures1.empty());
+    EXPECT_EQ(textures1.back(), "SetTexture(1, null)");
     EXPECT_FLOAT_EQ(scene.GetTourTime(), world->GetFrameDelta());
     CVector3 position, rotation;
     CDemoLevelScene::TourPose(scene.GetTourTime(), position, rotation);

@@ -57,7 +57,8 @@ struct Lamp {
 };
 
 // Lamp colours, room after room: warm, cool, green-gold, rose.
-constexpr float kLampColours[4][3] = {{1.0f, 0.82f, 0.55f}, {0.6f, 0.75f, 1.0f}, {0.75f, 1.0f, 0.6f}, {1.0f, 0.6f, 0.7f}};
+constexpr float kLampColours[4][3] = {
+    {1.0f, 0.82f, 0.55f}, {0.6f, 0.75f, 1.0f}, {0.75f, 1.0f, 0.6f}, {1.0f, 0.6f, 0.7f}};
 
 class LevelBuilder {
 public:
@@ -105,8 +106,11 @@ private:
         face.vertexCount = 4;
         face.meshVertexCount = 6;
         d_.meshVertices.insert(d_.meshVertices.end(), {0, 1, 2, 0, 2, 3});
-        BakeTile(tile, [&](float u, float v) { return c[0] + (c[1] - c[0]) * u + (c[3] - c[0]) * v + (c[2] - c[1] + c[0] - c[3]) * (u * v); },
-                 [&](float, float) { return facing; });
+        // Bilinear over the corners: (0, 0) at c[0], (1, 0) at c[1], (1, 1) at c[2], (0, 1) at c[3].
+        auto place = [&c](float u, float v) {
+            return c[0] + (c[1] - c[0]) * u + (c[3] - c[0]) * v + (c[2] - c[1] + c[0] - c[3]) * (u * v);
+        };
+        BakeTile(tile, place, [&facing](float, float) { return facing; });
         AddFace(room, face);
     }
 
@@ -185,7 +189,8 @@ private:
     {
         const float cx = kRoomLength * (float(k) + 0.5f), cy = kRoomWidth / 2;
         const float base = 112, top = 64, height = 56;
-        const P b[4] = {{cx - base, cy - base, 0}, {cx + base, cy - base, 0}, {cx + base, cy + base, 0}, {cx - base, cy + base, 0}};
+        const P b[4] = {
+            {cx - base, cy - base, 0}, {cx + base, cy - base, 0}, {cx + base, cy + base, 0}, {cx - base, cy + base, 0}};
         const P t[4] = {{cx - top, cy - top, height}, {cx + top, cy - top, height}, {cx + top, cy + top, height},
                         {cx - top, cy + top, height}};
         const int tile = NewTile();
@@ -231,11 +236,10 @@ private:
                      const P lo = b[s] + (b[(s + 1) % 4] - b[s]) * u, hi = t[s] + (t[(s + 1) % 4] - t[s]) * u;
                      return lo + (hi - lo) * f;
                  },
-                 [&](float u, float v) {
+                 [&](float, float v) {
                      const int s = std::min(int(v * 4), 3);
                      if (v >= 0.95f)
                          return P{0, 0, 1};
-                     (void)u;
                      const P a = b[s], c = b[(s + 1) % 4], e = t[s];
                      P n = Unit(Cross(c - a, e - a));
                      return Dot(n, P{a.x - cx, a.y - cy, 0}) < 0 ? n * -1 : n;
@@ -389,8 +393,8 @@ private:
             for (int i = 0; i < 5; ++i)
                 for (int j = 0; j < 9; ++j)
                     for (int h = 0; h < 3; ++h)
-                        points.push_back({kRoomLength * (float(room) + (float(i) + 0.5f) / 5), kRoomWidth * (float(j) + 0.5f) / 9,
-                                          kRoomHeight * (float(h) + 0.5f) / 3});
+                        points.push_back({kRoomLength * (float(room) + (float(i) + 0.5f) / 5),
+                                          kRoomWidth * (float(j) + 0.5f) / 9, kRoomHeight * (float(h) + 0.5f) / 3});
             return points;
         };
         for (int a = 0; a < rooms_; ++a)
