@@ -7,9 +7,10 @@ set -u
 run="$work/run"
 cp -r "$data" "$run"
 # Every slide the same picture: a tick then changes nothing on screen but the 3D scene, so a loaded
-# machine whose shots span a tick still compares like with like.
+# machine whose shots span a tick still compares like with like. (A TGA's header must say its rows
+# start at the top, as convert stores them, or it is shown upside down.)
 for picture in "$run"/images/slide[1-8].*; do
-    convert "$data/images/slide0.jpg" "$picture" || fail "cannot write $picture"
+    convert "$data/images/slide0.jpg" -orient TopLeft "$picture" || fail "cannot write $picture"
 done
 start_demo "$run" -window || { fail "no demo window"; cat "$run/stderr" >&2; exit 1; }
 # The second timer step (2.7 s) brings the first 3D scene; a slow start brings it later.
