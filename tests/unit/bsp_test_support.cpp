@@ -1,6 +1,5 @@
 #include "bsp_test_support.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
