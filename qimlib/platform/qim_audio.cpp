@@ -13,7 +13,10 @@ namespace qim::platform {
 namespace {
 
 constexpr uint32_t kMaxBufferBytes = 64u << 20;
-constexpr uint16_t kOutputSamples = 1024;
+// Frames per block the device asks for: 23 ms at 22050 Hz. Closing the device lets the block being
+// played finish and then waits two blocks more (SDL's rule): with 1024-frame blocks every exit took
+// about 120 ms longer. Smaller blocks also start sounds sooner.
+constexpr uint16_t kOutputSamples = 512;
 
 // Q16 gain of a level in hundredths of a decibel.
 int32_t GainOf(int32_t hundredthsDb)
