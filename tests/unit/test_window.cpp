@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 using namespace qim::platform;
@@ -291,4 +292,30 @@ TEST_F(WindowTest, TimersDeliverTheirIdUntilKilled)
     for (const WindowMessage &message : Drain())
         EXPECT_FALSE(message.type == MessageType::Timer && message.wParam == 4096);
     EXPECT_TRUE(handle->KillTimer(7));
+}
+
+// An idle loop waits for messages: whatever is already queued, a paint that is due, or an event
+// that another thread pushes ends the wait, however long it was allowed to be.
+TEST_F(WindowTest, WaitingEndsWhenAMessageIsQueuedOrArrives)
+{
+    constexpr uint32_t kForever = UINT32_MAX;
+    MakeWindow();
+    window->Show(ShowCommand::Default);
+    WaitMessage(kForever); // the paint that showing made due
+    Drain();
+    PostMessage(WindowMessage{window->GetHandle(), MessageType::KeyDown, 'Q', 0});
+    WaitMessage(kForever);
+    std::vector<WindowMessage> m = Drain();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].wParam, uintptr_t('Q'));
+
+    std::thread pusher([this] {
+        SleepMs(20);
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    });
+    WaitMessage(kForever);
+    pusher.join();
+    m = Drain();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].type, MessageType::KeyDown);
 }
