@@ -295,27 +295,27 @@ TEST_F(WindowTest, TimersDeliverTheirIdUntilKilled)
 }
 
 // An idle loop waits for messages: whatever is already queued, a paint that is due, or an event
-// that another thread pushes ends the wait, however long it was allowed to be.
+// that another thread pushes ends the wait, however long it was allowed to be. (The window system's
+// own events may end a wait too, so each step waits until its message shows.)
 TEST_F(WindowTest, WaitingEndsWhenAMessageIsQueuedOrArrives)
 {
-    constexpr uint32_t kForever = UINT32_MAX;
+    const auto waitFor = [](MessageType type, uintptr_t wParam) {
+        for (;;) {
+            WaitMessage(UINT32_MAX);
+            for (const WindowMessage &m : Drain())
+                if (m.type == type && (type == MessageType::Paint || m.wParam == wParam))
+                    return;
+        }
+    };
     MakeWindow();
     window->Show(ShowCommand::Default);
-    WaitMessage(kForever); // the paint that showing made due
-    Drain();
+    waitFor(MessageType::Paint, 0);
     PostMessage(WindowMessage{window->GetHandle(), MessageType::KeyDown, 'Q', 0});
-    WaitMessage(kForever);
-    std::vector<WindowMessage> m = Drain();
-    ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].wParam, uintptr_t('Q'));
-
+    waitFor(MessageType::KeyDown, 'Q');
     std::thread pusher([this] {
         SleepMs(20);
         PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
     });
-    WaitMessage(kForever);
+    waitFor(MessageType::KeyDown, 0x1B);
     pusher.join();
-    m = Drain();
-    ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].type, MessageType::KeyDown);
 }
