@@ -13,7 +13,11 @@ namespace qim::platform {
 namespace {
 
 constexpr uint32_t kMaxBufferBytes = 64u << 20;
-constexpr uint16_t kOutputSamples = 1024;
+// Frames per block the device asks for: 23 ms at 22050 Hz. Closing the device lets the block being
+// played finish and then waits two blocks more (SDL's rule), which with 1024-frame blocks held every
+// exit up by about 120 ms, now by about 60. Smaller blocks also start sounds sooner; SDL advises
+// against fewer than 512 frames (the mixer thread must keep up on a busy machine).
+constexpr uint16_t kOutputSamples = 512;
 
 // Q16 gain of a level in hundredths of a decibel.
 int32_t GainOf(int32_t hundredthsDb)

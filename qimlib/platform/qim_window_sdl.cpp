@@ -1,5 +1,6 @@
 #include "platform/qim_window_sdl.h"
 
+#include "platform/qim_clock.h"
 #include "platform/qim_keys.h"
 #include "platform/qim_message_sink.h"
 
@@ -518,6 +519,21 @@ bool PeekMessage(WindowMessage &out)
             return true;
         }
     return false;
+}
+
+void WaitMessage(uint32_t timeoutMs)
+{
+    if (!g_queue.empty())
+        return;
+    for (const CNativeWindow *window : g_windows)
+        if (window->PaintDue())
+            return;
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) {
+        SleepMs(timeoutMs);
+        return;
+    }
+    // Without an event to fill, SDL leaves what came in the queue for PeekMessage.
+    SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(timeoutMs, INT32_MAX)));
 }
 
 intptr_t DispatchMessage(const WindowMessage &message)

@@ -132,6 +132,7 @@ public:
     void NoteFocus(bool focused);
     void NotePaintDue() { paintDue_ = true; }
     bool TakePaintDue();
+    bool PaintDue() const { return paintDue_; }
     uintptr_t ButtonFlags() const { return buttons_; }
     void SetButton(uintptr_t flag, bool down);
     uint32_t SdlId() const { return sdlId_; }
@@ -156,6 +157,9 @@ private:
 
 // Takes one message from the queue when there is one (false when empty); never waits.
 bool PeekMessage(WindowMessage &out);
+// Waits until a message may have come or `timeoutMs` have passed; returns at once when one is
+// already waiting. An idle loop waits here instead of sleeping, so input is never left lying.
+void WaitMessage(uint32_t timeoutMs);
 // Hands a message to its window's procedure; returns the procedure's result (0 without a window).
 intptr_t DispatchMessage(const WindowMessage &message);
 // Queues a message behind those already waiting.

@@ -12,7 +12,6 @@
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_soundlist.h"
-#include "platform/qim_clock.h"
 #include "platform/qim_display_lost.h"
 #include "platform/qim_frame_pacer.h"
 #include "platform/qim_fs.h"
@@ -178,7 +177,7 @@ void MainLoop()
         if (app.active)
             RunFrame();
         else
-            SleepMs(10); // nothing to draw while another application is in front
+            WaitMessage(10); // nothing to draw while another application is in front
     }
 }
 

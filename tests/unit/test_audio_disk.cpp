@@ -21,7 +21,7 @@ namespace {
 
 class DiskAudioTest : public ::testing::Test {
 protected:
-    // `delayMs`: how long the driver waits per block of 1024 frames (46 ms of sound); longer than
+    // `delayMs`: how long the driver waits per block of 512 frames (23 ms of sound); longer than
     // that plays slower than real time, which leaves the refill thread all the slack it could need.
     void OpenDisk(const char *delayMs)
     {
@@ -105,7 +105,7 @@ TEST_F(DiskAudioTest, MusicStreamsThroughTheDeviceWithoutGapsOrRepeats)
     const std::vector<int16_t> samples = CounterStereo(22050 * 3, 1);
     const std::string bytes = Bytes16(samples);
     world.Write("music/long.wav", MakeWaveFileBytes(MakePcmFormat(2, 22050, 16), bytes.data(), bytes.size()));
-    OpenDisk("100");
+    OpenDisk("50");
     CSoundRef music(CreateMusic(world.World(), "long.wav"));
     ASSERT_TRUE(music);
     music->Play();

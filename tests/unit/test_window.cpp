@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 using namespace qim::platform;
@@ -291,4 +292,30 @@ TEST_F(WindowTest, TimersDeliverTheirIdUntilKilled)
     for (const WindowMessage &message : Drain())
         EXPECT_FALSE(message.type == MessageType::Timer && message.wParam == 4096);
     EXPECT_TRUE(handle->KillTimer(7));
+}
+
+// An idle loop waits for messages: whatever is already queued, a paint that is due, or an event
+// that another thread pushes ends the wait, however long it was allowed to be. (The window system's
+// own events may end a wait too, so each step waits until its message shows.)
+TEST_F(WindowTest, WaitingEndsWhenAMessageIsQueuedOrArrives)
+{
+    const auto waitFor = [](MessageType type, uintptr_t wParam) {
+        for (;;) {
+            WaitMessage(UINT32_MAX);
+            for (const WindowMessage &m : Drain())
+                if (m.type == type && (type == MessageType::Paint || m.wParam == wParam))
+                    return;
+        }
+    };
+    MakeWindow();
+    window->Show(ShowCommand::Default);
+    waitFor(MessageType::Paint, 0);
+    PostMessage(WindowMessage{window->GetHandle(), MessageType::KeyDown, 'Q', 0});
+    waitFor(MessageType::KeyDown, 'Q');
+    std::thread pusher([this] {
+        SleepMs(20);
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    });
+    waitFor(MessageType::KeyDown, 0x1B);
+    pusher.join();
 }
