@@ -1,6 +1,7 @@
 // The peer of the start-up and idle comparisons: the least an SDL2 + OpenGL program does to show an
 // 800 x 600 window like the demo's.
-// usage: minimal_gl startup            presents one grey frame, then waits for Escape (or close)
+// usage: minimal_gl startup [PICTURE]  presents one grey frame (or PICTURE as one textured quad), then
+//                                      waits for Escape (or close)
 //        minimal_gl idle PICTURE HZ S  draws PICTURE (JPEG) as one textured quad every frame, paced to HZ by
 //                                      sleeping, for S seconds; prints "frames N cpu_ms C"
 #include <epoxy/gl.h>
@@ -35,18 +36,6 @@ bool EscapeOrQuit()
     return false;
 }
 
-int Startup(SDL_Window *window)
-{
-    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    SDL_GL_SwapWindow(window);
-    SDL_Event event;
-    while (SDL_WaitEvent(&event))
-        if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE))
-            break;
-    return 0;
-}
-
 // A JPEG file as BGRA rows; false when it cannot be read.
 bool ReadJpeg(const char *path, int &width, int &height, std::vector<unsigned char> &pixels)
 {
@@ -72,13 +61,14 @@ bool ReadJpeg(const char *path, int &width, int &height, std::vector<unsigned ch
     return ok;
 }
 
-int Idle(SDL_Window *window, const char *picture, double hz, double seconds)
+// Uploads PICTURE as the texture of a window-filling quad; 0 when it cannot be read.
+GLuint LoadPictureQuad(const char *picture)
 {
     int width = 0, height = 0;
     std::vector<unsigned char> pixels;
     if (!ReadJpeg(picture, width, height, pixels)) {
         std::fprintf(stderr, "minimal_gl: cannot read %s\n", picture);
-        return 1;
+        return 0;
     }
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -92,6 +82,49 @@ int Idle(SDL_Window *window, const char *picture, double hz, double seconds)
     glOrtho(0, 800, 600, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    return texture;
+}
+
+void DrawPictureQuad()
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2f(0, 0);
+    glTexCoord2f(1, 0), glVertex2f(800, 0);
+    glTexCoord2f(1, 1), glVertex2f(800, 600);
+    glTexCoord2f(0, 1), glVertex2f(0, 600);
+    glEnd();
+}
+
+// Without a picture the frame is a clear alone; with one, the first draw also pays for the driver's
+// shader compile, as any program that shows a picture does.
+int Startup(SDL_Window *window, const char *picture)
+{
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    GLuint texture = 0;
+    if (picture) {
+        texture = LoadPictureQuad(picture);
+        if (!texture)
+            return 1;
+        DrawPictureQuad();
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    SDL_GL_SwapWindow(window);
+    SDL_Event event;
+    while (SDL_WaitEvent(&event))
+        if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE))
+            break;
+    if (texture)
+        glDeleteTextures(1, &texture);
+    return 0;
+}
+
+int Idle(SDL_Window *window, const char *picture, double hz, double seconds)
+{
+    const GLuint texture = LoadPictureQuad(picture);
+    if (!texture)
+        return 1;
 
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
@@ -101,13 +134,7 @@ int Idle(SDL_Window *window, const char *picture, double hz, double seconds)
     auto deadline = start;
     long frames = 0;
     while (Clock::now() < end && !EscapeOrQuit()) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0), glVertex2f(0, 0);
-        glTexCoord2f(1, 0), glVertex2f(800, 0);
-        glTexCoord2f(1, 1), glVertex2f(800, 600);
-        glTexCoord2f(0, 1), glVertex2f(0, 600);
-        glEnd();
+        DrawPictureQuad();
         SDL_GL_SwapWindow(window);
         ++frames;
         deadline += period;
@@ -127,8 +154,8 @@ int Idle(SDL_Window *window, const char *picture, double hz, double seconds)
 int main(int argc, char **argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "startup" && !(mode == "idle" && argc == 5)) {
-        std::fputs("usage: minimal_gl startup | idle PICTURE HZ SECONDS\n", stderr);
+    if (!(mode == "startup" && argc <= 3) && !(mode == "idle" && argc == 5)) {
+        std::fputs("usage: minimal_gl startup [PICTURE] | idle PICTURE HZ SECONDS\n", stderr);
         return 2;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -146,7 +173,10 @@ int main(int argc, char **argv)
     int status = 1;
     if (context) {
         SDL_GL_SetSwapInterval(0);
-        status = mode == "startup" ? Startup(window) : Idle(window, argv[2], std::atof(argv[3]), std::atof(argv[4]));
+        if (mode == "startup")
+            status = Startup(window, argc == 3 ? argv[2] : nullptr);
+        else
+            status = Idle(window, argv[2], std::atof(argv[3]), std::atof(argv[4]));
         SDL_GL_DeleteContext(context);
     } else {
         std::fprintf(stderr, "minimal_gl: %s\n", SDL_GetError());
