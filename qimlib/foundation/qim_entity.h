@@ -7,6 +7,7 @@
 #include "foundation/qim_trees.h"
 #include "foundation/qim_vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +27,8 @@ public:
 
     CEntity();
     CEntity(const CString &name, const CString &category);
+    // For readers: name and category as characters of the text read.
+    CEntity(const char *name, size_t nameLength, const char *category, size_t categoryLength);
     ~CEntity() override;
 
     virtual void Dump(CLog *log) const;
@@ -35,6 +38,9 @@ public:
     virtual void AddProperty(const CString &name, const CString &value);
     // Takes ownership.
     virtual void AddProperty(CProperty *property);
+    // Appends every property of `properties` (moved out of it) with one allocation; pointers to
+    // properties stay valid until the next property is added.
+    void TakeProperties(std::vector<CProperty> &properties);
 
     CString GetName() const { return *name_; }
     CString GetCategory() const { return *category_; }
@@ -80,11 +86,14 @@ protected:
     void SetName(const CString &name);
 
 private:
+    void Append(CProperty &&property);
+
     // Names and categories repeat throughout a script ("key", "k0"): each distinct text is kept once
     // for the whole process and the entities point at it.
     const CString *name_;
     const CString *category_;
-    std::vector<std::unique_ptr<CProperty>> properties_;
+    // Held in one array rather than one allocation each: a script holds many small properties.
+    std::vector<CProperty> properties_;
     int32_t line_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/qim_fs.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,22 +35,25 @@ private:
 constexpr CSeparators kBlankSet(kBlanks);
 constexpr CSeparators kPropertySet(kPropertySeparators);
 
-// The next word of `text` from `position` on, words being runs of characters that are not
-// separators (as the tokenizer cuts them); empty when none is left. It points into `text`.
-std::string_view NextWord(const std::string &text, size_t &position, const CSeparators &separators)
+// A cleaned script line: `text[length]` is a zero byte.
+struct CLine {
+    char *text = nullptr;
+    size_t length = 0;
+};
+
+// The next word of the line from `position` on, words being runs of characters that are not
+// separators (as the tokenizer cuts them); empty when none is left. It points into the line.
+std::string_view NextWord(const CLine &line, size_t &position, const CSeparators &separators)
 {
-    const size_t size = text.size();
     size_t start = position;
-    while (start < size && separators(text[start]))
+    while (start < line.length && separators(line.text[start]))
         ++start;
     size_t end = start;
-    while (end < size && !separators(text[end]))
+    while (end < line.length && !separators(line.text[end]))
         ++end;
     position = end;
-    return std::string_view(text.data() + start, end - start);
+    return std::string_view(line.text + start, end - start);
 }
-
-CString ToCString(std::string_view text) { return CString(std::string(text)); }
 
 // A statement of a "code" line becomes a "method_call" child; false when it names no object.
 bool AddMethodCall(CEntity &code, const CString &statement, int line)
@@ -72,9 +76,9 @@ bool AddMethodCall(CEntity &code, const CString &statement, int line)
     return true;
 }
 
-void ParseStatements(CScriptStream &stream, CEntity &code, const CString &line)
+void ParseStatements(CScriptStream &stream, CEntity &code, const CLine &line)
 {
-    CTokenizer statements(line.GetBuffer(), ";");
+    CTokenizer statements(line.text, ";");
     while (statements.HasMoreTokens()) {
         const CString statement = statements.NextToken();
         // A statement of blanks is as empty as ";;".
@@ -85,24 +89,43 @@ void ParseStatements(CScriptStream &stream, CEntity &code, const CString &line)
     }
 }
 
-void ParseProperty(CScriptStream &stream, CEntity &entity, const CString &line)
+// A property line joins the properties pending at its entity's depth.
+void ParseProperty(CScriptStream &stream, int depth, const CLine &line)
 {
     // The line is trimmed, so a leading "=" means the name is missing.
-    if (line.GetBuffer()[0] == '=') {
+    if (line.text[0] == '=') {
         stream.ReportProblem("property without a name; skipped");
         return;
     }
     size_t position = 0;
-    const std::string_view name = NextWord(line.Str(), position, kPropertySet);
-    CString value = ToCString(NextWord(line.Str(), position, kPropertySet));
-    auto *property = new CProperty(name.data(), name.size(), std::move(value));
-    stream.NoteProperty(property);
-    entity.AddProperty(property);
+    const std::string_view name = NextWord(line, position, kPropertySet);
+    const std::string_view value = NextWord(line, position, kPropertySet);
+    // The value is ended in place (the line is done with): the byte after it is a separator or the
+    // line's own end.
+    line.text[value.data() - line.text + value.size()] = '\0';
+    CScriptStream::PendingProperties &pending = stream.Pending(depth);
+    pending.properties.emplace_back(name.data(), name.size(), CString(value.data()));
+    if (stream.CollectsDiagnostics())
+        pending.lines.push_back(stream.LineNumber());
+}
+
+// Hands the entity the properties read for it at `depth`, and notes their lines.
+void TakePending(CScriptStream &stream, int depth, CEntity *entity)
+{
+    CScriptStream::PendingProperties &pending = stream.Pending(depth);
+    if (entity && !pending.properties.empty()) {
+        const int first = entity->GetPropertiesCount();
+        entity->TakeProperties(pending.properties);
+        for (size_t i = 0; i < pending.lines.size(); ++i)
+            stream.NoteProperty(entity->GetProperty(first + static_cast<int>(i)), pending.lines[i]);
+    }
+    pending.properties.clear();
+    pending.lines.clear();
 }
 
 // One entity with its body. `rejected` tells the caller to discard the result: its header lacked a
 // name, or its body had no header at all. The text is still read to its "}" so nesting stays in step.
-std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, int depth, bool &rejected)
+std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const CLine *firstLine, int depth, bool &rejected)
 {
     std::unique_ptr<CEntity> entity;
     // A "code" entity's lines are statements, not properties and children.
@@ -110,18 +133,18 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
     bool open = false;
     rejected = false;
     bool useFirst = firstLine != nullptr;
-    CString line;
+    CLine line;
     while (!stream.Failed()) {
         if (useFirst) {
-            line = firstLine;
+            line = *firstLine;
             useFirst = false;
-        } else if (ReadScriptLine(stream, line) != 0) {
+        } else if (NextScriptLine(stream, line.text, line.length) != 0) {
             continue;
         }
         // Nothing left once a trailing comment was cut.
-        if (line.IsEmpty())
+        if (line.length == 0)
             continue;
-        const char first = line.GetBuffer()[0];
+        const char first = line.text[0];
         if (first == '{') {
             if (!entity) {
                 stream.ReportProblem("\"{\" without a header; the block is skipped");
@@ -138,31 +161,32 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
         }
         if (!open) {
             size_t position = 0;
-            const CString category = ToCString(NextWord(line.Str(), position, kBlankSet));
-            const CString name = ToCString(NextWord(line.Str(), position, kBlankSet));
-            entity = std::make_unique<CEntity>(name, category);
+            const std::string_view category = NextWord(line, position, kBlankSet);
+            const std::string_view name = NextWord(line, position, kBlankSet);
+            entity = std::make_unique<CEntity>(name.data(), name.size(), category.data(), category.size());
             entity->SetLine(stream.LineNumber());
-            code = entity->Category() == "code";
-            rejected = name.IsEmpty();
+            code = category == "code";
+            rejected = name.empty();
             if (rejected)
                 stream.ReportProblem("header without a name; the entity is skipped");
             continue;
         }
         if (code) {
             ParseStatements(stream, *entity, line);
-        } else if (line.Find('=') >= 0) {
-            ParseProperty(stream, *entity, line);
+        } else if (std::memchr(line.text, '=', line.length)) {
+            ParseProperty(stream, depth, line);
         } else {
             if (depth + 1 >= kMaxScriptDepth) {
                 stream.Stop("entities nested too deeply; the rest of the file is not read");
                 break;
             }
             bool childRejected = false;
-            std::unique_ptr<CEntity> child = ParseOne(stream, line.GetBuffer(), depth + 1, childRejected);
+            std::unique_ptr<CEntity> child = ParseOne(stream, &line, depth + 1, childRejected);
             if (child && !childRejected)
                 entity->AddEntity(child.release());
         }
     }
+    TakePending(stream, depth, rejected ? nullptr : entity.get());
     return entity;
 }
 
@@ -170,9 +194,12 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
 
 CEntity *ParseEntity(CScriptStream &stream, const char *firstLine)
 {
+    // A line of the caller's is copied: the parser ends words in place.
+    std::string first(firstLine ? firstLine : "");
+    const CLine given{first.data(), first.size()};
     for (;;) {
         bool rejected = false;
-        std::unique_ptr<CEntity> entity = ParseOne(stream, firstLine, 0, rejected);
+        std::unique_ptr<CEntity> entity = ParseOne(stream, firstLine ? &given : nullptr, 0, rejected);
         if (!entity)
             return nullptr;
         if (!rejected)

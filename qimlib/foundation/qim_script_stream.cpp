@@ -2,97 +2,80 @@
 
 #include <cstring>
 
-namespace {
-
-// Characters that end a run of ordinary ones: line ends, and those the line cleaner looks for.
-struct CStopSet {
-    constexpr CStopSet()
-    {
-        for (unsigned char ch : {'\n', '\r', '\0', '\\'})
-            stop[ch] = true;
-    }
-    bool stop[256] = {};
-};
-constexpr CStopSet kStops;
-
-} // namespace
-
-CScriptStream::CScriptStream(std::FILE *file) : file_(file), block_(nullptr, qim::platform::LargeDelete{kBlockSize})
+CScriptStream::CScriptStream(std::FILE *file) : file_(file), block_(nullptr, qim::platform::LargeDelete{kBlockSize + 1})
 {
     if (file_)
-        block_.reset(static_cast<char *>(qim::platform::AllocateLarge(kBlockSize)));
+        block_.reset(static_cast<char *>(qim::platform::AllocateLarge(kBlockSize + 1)));
 }
 
-bool CScriptStream::Fill()
+void CScriptStream::Refill()
 {
+    const size_t kept = length_ - position_;
+    if (kept > 0 && position_ > 0)
+        std::memmove(block_.get(), block_.get() + position_, kept);
     position_ = 0;
-    length_ = file_ ? std::fread(block_.get(), 1, kBlockSize, file_) : 0;
-    return length_ > 0;
+    length_ = kept;
+    nextZero_ = nextBackslash_ = nullptr;
+    const size_t read = std::fread(block_.get() + kept, 1, kBlockSize - kept, file_);
+    length_ += read;
+    atEnd_ = read == 0;
 }
 
-void CScriptStream::ReadRawLine(std::string &line)
+const char *CScriptStream::NextOf(char ch, const char *&cached, const char *from)
 {
-    line.clear();
-    lineHasZero_ = lineHasBackslash_ = false;
+    const char *end = block_.get() + length_;
+    if (!cached || cached < from) {
+        const void *found = std::memchr(from, ch, static_cast<size_t>(end - from));
+        cached = found ? static_cast<const char *>(found) : end;
+    }
+    return cached;
+}
+
+bool CScriptStream::NextRawLine(char *&text, size_t &length)
+{
+    text = nullptr;
+    length = 0;
+    lineHasBackslash_ = false;
     if (failed_)
-        return;
+        return false;
     ++lineNumber_;
     if (!file_) {
         failed_ = true;
-        return;
+        return false;
     }
-    bool extracted = false;
+    char *start = nullptr;
+    char *newline = nullptr;
     for (;;) {
-        if (position_ == length_ && !Fill()) {
-            // Like a standard getline: hitting the end with nothing taken is a failure.
-            if (!extracted)
-                failed_ = true;
-            return;
-        }
-        extracted = true;
-        // Ordinary characters up to a line feed or carriage return are taken as one run.
-        const char *start = block_.get() + position_;
-        const char *end = block_.get() + length_;
-        const char *p = start;
-        while (p < end) {
-            if (kStops.stop[static_cast<unsigned char>(*p)]) {
-                if (*p == '\n' || *p == '\r')
-                    break;
-                (*p == '\\' ? lineHasBackslash_ : lineHasZero_) = true;
-            }
-            ++p;
-        }
-        if (p > start) {
-            const size_t run = static_cast<size_t>(p - start);
-            const size_t room = static_cast<size_t>(kMaxLineLength) - line.size();
-            if (run > room) {
-                line.append(start, room);
-                position_ += room + 1;
-                failed_ = true;
-                return;
-            }
-            line.append(start, run);
-            position_ += run;
-            continue;
-        }
-        char ch = block_[position_++];
-        if (ch == '\r') {
-            // A carriage return before a line feed is dropped; elsewhere it is text.
-            if (position_ < length_ || Fill()) {
-                if (block_[position_] == '\n') {
-                    ++position_;
-                    ch = '\n';
-                }
-            }
-        }
-        if (ch == '\n')
-            return;
-        if (static_cast<int>(line.size()) == kMaxLineLength) {
-            failed_ = true;
-            return;
-        }
-        line += ch;
+        start = block_.get() + position_;
+        const size_t available = length_ - position_;
+        newline = static_cast<char *>(std::memchr(start, '\n', available));
+        // A line is known to be too long without its end, so the block never has to hold one whole.
+        if (newline || available > size_t(kMaxLineLength) + 1 || atEnd_)
+            break;
+        // Moves the bytes: the next pass looks again (and stops at the end of the file).
+        Refill();
     }
+    char *end = newline ? newline : block_.get() + length_;
+    position_ = newline ? static_cast<size_t>(newline + 1 - block_.get()) : length_;
+    if (!newline && end == start) {
+        // Like a standard getline: hitting the end with nothing taken is a failure.
+        failed_ = true;
+        return false;
+    }
+    // A carriage return before a line feed is dropped; elsewhere it is text.
+    if (newline && end > start && end[-1] == '\r')
+        --end;
+    if (end - start > kMaxLineLength) {
+        end = start + kMaxLineLength;
+        Stop("line longer than 255 characters; the rest of the file is not read");
+    }
+    // The line is a C string: a zero byte ends it.
+    if (const char *zero = NextOf('\0', nextZero_, start); zero < end)
+        end = start + (zero - start);
+    lineHasBackslash_ = NextOf('\\', nextBackslash_, start) < end;
+    text = start;
+    length = static_cast<size_t>(end - start);
+    return true;
 }
 
 void CScriptStream::ReportProblem(const char *what)
@@ -109,56 +92,59 @@ void CScriptStream::Stop(const char *what)
     failed_ = true;
 }
 
-namespace {
-
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
-
-} // namespace
-
-int ReadScriptLine(CScriptStream &stream, CString &line)
+CScriptStream::PendingProperties &CScriptStream::Pending(int depth)
 {
-    std::string &raw = stream.Scratch();
-    stream.ReadRawLine(raw);
-    const bool tooLong = stream.Failed() && static_cast<int>(raw.size()) == CScriptStream::kMaxLineLength;
-    if (tooLong)
-        stream.ReportProblem("line longer than 255 characters; the rest of the file is not read");
+    if (static_cast<size_t>(depth) >= pending_.size())
+        pending_.resize(static_cast<size_t>(depth) + 1);
+    return pending_[static_cast<size_t>(depth)];
+}
 
-    // The line is a C string from here on: a zero byte ends it.
-    if (stream.LineHasZero())
-        if (const void *zero = std::memchr(raw.data(), 0, raw.size()))
-            raw.resize(static_cast<size_t>(static_cast<const char *>(zero) - raw.data()));
-    // Emptied by a move from an empty string, which keeps the caller's storage from line to line
-    // and needs no length count.
-    line = CString();
-    if (raw.empty())
+int NextScriptLine(CScriptStream &stream, char *&text, size_t &length)
+{
+    char *raw = nullptr;
+    size_t size = 0;
+    const bool read = stream.NextRawLine(raw, size);
+    text = raw;
+    length = 0;
+    if (!read || size == 0)
         return -1;
-    const auto isComment = [&](size_t at) { return at + 1 < raw.size() && raw[at] == '/' && raw[at + 1] == '/'; };
+    const auto isComment = [&](size_t at) { return at + 1 < size && raw[at] == '/' && raw[at + 1] == '/'; };
     if (isComment(0))
         return -2;
+    // Blanks are spaces and tabs: a line holds no line feed.
     size_t first = 0;
-    while (first < raw.size() && IsBlank(raw[first]))
+    while (first < size && (raw[first] == ' ' || raw[first] == '\t'))
         ++first;
-    if (first == raw.size())
+    if (first == size)
         return -3;
     if (isComment(first))
         return -2;
 
     // Trailing comment: cut before the rightmost doubled backslash (most lines have no backslash).
+    size_t end = size;
     if (stream.LineHasBackslash()) {
-        for (size_t i = raw.size() - 1; i > 0; --i) {
+        for (size_t i = size - 1; i > 0; --i) {
             if (raw[i] == '\\' && raw[i - 1] == '\\') {
-                raw.resize(i - 1);
+                end = i - 1;
                 break;
             }
         }
     }
-    // Spaces and tabs trimmed on both sides (a line feed cannot be left inside).
-    size_t end = raw.size();
     while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
         --end;
-    // The line holds no line feed, so the blanks skipped above were spaces and tabs.
     const size_t begin = first < end ? first : end;
-    raw.resize(end);
-    line.Assign(raw.c_str() + begin);
+    // Ended in place: the byte after a line is its own line end, or the block's spare byte.
+    raw[end] = '\0';
+    text = raw + begin;
+    length = end - begin;
     return 0;
+}
+
+int ReadScriptLine(CScriptStream &stream, CString &line)
+{
+    char *text = nullptr;
+    size_t length = 0;
+    const int result = NextScriptLine(stream, text, length);
+    line = result == 0 ? CString(text) : CString();
+    return result;
 }

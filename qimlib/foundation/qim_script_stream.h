@@ -1,16 +1,16 @@
 #pragma once
 // CScriptStream: the text stream the script parser reads, with the line reader's failed state.
 
+#include "foundation/qim_property.h"
 #include "foundation/qim_string.h"
 #include "platform/qim_large_memory.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
-
-class CProperty;
 
 // One problem the parser found in a script, at its line (0 for the file as a whole).
 struct CScriptProblem {
@@ -42,28 +42,27 @@ public:
     CScriptStream(const CScriptStream &) = delete;
     CScriptStream &operator=(const CScriptStream &) = delete;
 
-    // Reads one raw line as Windows text mode does (CR before LF dropped), at most kMaxLineLength
-    // characters. The stream fails when nothing could be read at the end, or when the line was longer.
-    void ReadRawLine(std::string &line);
+    // The next raw line as Windows text mode reads it (CR before LF dropped), at most
+    // kMaxLineLength characters and ended at a zero byte, as a view into the stream's block that
+    // stays valid (and writable) until the next read. False when nothing was left to read; a longer
+    // line is cut, reported, and fails the stream.
+    bool NextRawLine(char *&text, size_t &length);
+    // Whether the line read last holds a backslash (most lines hold none).
+    bool LineHasBackslash() const { return lineHasBackslash_; }
 
     bool Failed() const { return failed_; }
-    // Whether the line read last held a zero byte or a backslash (most hold neither).
-    bool LineHasZero() const { return lineHasZero_; }
-    bool LineHasBackslash() const { return lineHasBackslash_; }
     // Number of the line read last, from 1.
     int LineNumber() const { return lineNumber_; }
-
-    // A string the line cleaner may reuse from line to line.
-    std::string &Scratch() { return scratch_; }
 
     // Problems the parser found; only the first is kept in full, unless a list collects them all.
     void ReportProblem(const char *what);
     void CollectDiagnostics(CScriptDiagnostics *diagnostics) { diagnostics_ = diagnostics; }
-    // Notes that the property was read on the current line, when diagnostics are collected.
-    void NoteProperty(const CProperty *property)
+    bool CollectsDiagnostics() const { return diagnostics_ != nullptr; }
+    // Notes the line a property was read on, when diagnostics are collected.
+    void NoteProperty(const CProperty *property, int line)
     {
         if (diagnostics_)
-            diagnostics_->propertyLines[property] = lineNumber_;
+            diagnostics_->propertyLines[property] = line;
     }
     // Stops the reading after a problem that makes the rest of the file unusable.
     void Stop(const char *what);
@@ -71,27 +70,45 @@ public:
     // "line N: what" of the first problem, empty when there was none.
     const std::string &FirstProblem() const { return firstProblem_; }
 
-private:
-    static constexpr size_t kBlockSize = 65536;
+    // Properties of the entities being read, one list per nesting depth, reused from entity to
+    // entity so that each entity takes its properties in one exact allocation at its end.
+    struct PendingProperties {
+        std::vector<CProperty> properties;
+        std::vector<int> lines;
+    };
+    PendingProperties &Pending(int depth);
 
-    // Refills the block; false at the end of the file.
-    bool Fill();
+private:
+    static constexpr size_t kBlockSize = size_t(256) << 10;
+
+    // Moves the unread bytes to the front of the block and reads more after them (none: at the end).
+    void Refill();
+    // The first `ch` at or after `from` in the read bytes (their end when there is none),
+    // remembered until the reading passes it.
+    const char *NextOf(char ch, const char *&cached, const char *from);
 
     std::FILE *file_;
-    // From the large-block allocator, uncleared: the block of the previous script is reused.
+    // From the large-block allocator, uncleared: the block of the previous script is reused. One
+    // byte more than is read into it, so that the last line can always be ended in place.
     std::unique_ptr<char[], qim::platform::LargeDelete> block_;
     size_t position_ = 0;
     size_t length_ = 0;
-    std::string scratch_;
+    bool atEnd_ = false;
+    // Where the next zero byte and backslash are; null when not yet looked for.
+    const char *nextZero_ = nullptr;
+    const char *nextBackslash_ = nullptr;
     bool failed_ = false;
-    bool lineHasZero_ = false;
     bool lineHasBackslash_ = false;
     int lineNumber_ = 0;
     int problemCount_ = 0;
     std::string firstProblem_;
     CScriptDiagnostics *diagnostics_ = nullptr;
+    std::vector<PendingProperties> pending_;
 };
 
-// Reads and cleans one script line into `line`: 0 for a line to use, -1 for an empty line,
-// -2 for a comment, -3 for a line of blanks. A doubled backslash starts a trailing comment.
+// Reads and cleans one script line into `text`/`length` (a view into the stream's block, valid until
+// the next read): 0 for a line to use, -1 for an empty line, -2 for a comment, -3 for a line of
+// blanks. A doubled backslash starts a trailing comment.
+int NextScriptLine(CScriptStream &stream, char *&text, size_t &length);
+// The same into an engine string.
 int ReadScriptLine(CScriptStream &stream, CString &line);
