@@ -90,13 +90,6 @@ void CEntity::Append(CProperty &&property)
     properties_.push_back(std::move(property));
 }
 
-void CEntity::TakeProperties(std::vector<CProperty> &properties)
-{
-    properties_.reserve(properties_.size() + properties.size());
-    for (CProperty &property : properties)
-        properties_.push_back(std::move(property));
-    properties.clear();
-}
 
 CProperty *CEntity::GetProperty(int index) const
 {

@@ -38,9 +38,11 @@ public:
     virtual void AddProperty(const CString &name, const CString &value);
     // Takes ownership.
     virtual void AddProperty(CProperty *property);
-    // Appends every property of `properties` (moved out of it) with one allocation; pointers to
-    // properties stay valid until the next property is added.
-    void TakeProperties(std::vector<CProperty> &properties);
+    // For readers: room for `count` more properties, then properties appended in place (a name
+    // kept by InternText, the value's text) without the virtual AddProperty. Pointers to
+    // properties stay valid until a property is added beyond the room.
+    void ReserveProperties(int count) { properties_.reserve(properties_.size() + static_cast<size_t>(count)); }
+    CProperty *EmplaceProperty(const CString *pooledName, const char *value) { return &properties_.emplace_back(pooledName, value); }
 
     CString GetName() const { return *name_; }
     CString GetCategory() const { return *category_; }

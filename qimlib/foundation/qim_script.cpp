@@ -2,9 +2,11 @@
 
 #include "foundation/qim_log.h"
 #include "foundation/qim_message.h"
+#include "foundation/qim_text_pool.h"
 #include "foundation/qim_tokenizer.h"
 #include "platform/qim_fs.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -89,7 +91,8 @@ void ParseStatements(CScriptStream &stream, CEntity &code, const CLine &line)
     }
 }
 
-// A property line joins the properties pending at its entity's depth.
+// A property line joins the properties pending at its entity's depth: the line is cut at blanks,
+// tabs and "="; the first piece is the name, the second the value.
 void ParseProperty(CScriptStream &stream, int depth, const CLine &line)
 {
     // The line is trimmed, so a leading "=" means the name is missing.
@@ -97,30 +100,37 @@ void ParseProperty(CScriptStream &stream, int depth, const CLine &line)
         stream.ReportProblem("property without a name; skipped");
         return;
     }
-    size_t position = 0;
-    const std::string_view name = NextWord(line, position, kPropertySet);
-    const std::string_view value = NextWord(line, position, kPropertySet);
-    // The value is ended in place (the line is done with): the byte after it is a separator or the
-    // line's own end.
-    line.text[value.data() - line.text + value.size()] = '\0';
+    const char *text = line.text;
+    const char *end = text + line.length;
+    const char *nameEnd = text;
+    while (nameEnd < end && !kPropertySet(*nameEnd))
+        ++nameEnd;
+    const char *value = nameEnd;
+    while (value < end && kPropertySet(*value))
+        ++value;
+    const char *valueEnd = value;
+    while (valueEnd < end && !kPropertySet(*valueEnd))
+        ++valueEnd;
     CScriptStream::PendingProperties &pending = stream.Pending(depth);
-    pending.properties.emplace_back(name.data(), name.size(), CString(value.data()));
-    if (stream.CollectsDiagnostics())
-        pending.lines.push_back(stream.LineNumber());
+    const auto offset = static_cast<uint32_t>(pending.values.size());
+    pending.values.append(value, static_cast<size_t>(valueEnd - value)).push_back('\0');
+    pending.properties.push_back({InternText(text, static_cast<size_t>(nameEnd - text)), offset, stream.LineNumber()});
 }
 
-// Hands the entity the properties read for it at `depth`, and notes their lines.
+// Gives the entity the properties read for it at `depth`, in one allocation, and notes their lines.
 void TakePending(CScriptStream &stream, int depth, CEntity *entity)
 {
     CScriptStream::PendingProperties &pending = stream.Pending(depth);
     if (entity && !pending.properties.empty()) {
-        const int first = entity->GetPropertiesCount();
-        entity->TakeProperties(pending.properties);
-        for (size_t i = 0; i < pending.lines.size(); ++i)
-            stream.NoteProperty(entity->GetProperty(first + static_cast<int>(i)), pending.lines[i]);
+        entity->ReserveProperties(static_cast<int>(pending.properties.size()));
+        for (const CScriptStream::PendingProperty &property : pending.properties) {
+            const CProperty *made = entity->EmplaceProperty(property.name, pending.values.data() + property.value);
+            if (stream.CollectsDiagnostics())
+                stream.NoteProperty(made, property.line);
+        }
     }
     pending.properties.clear();
-    pending.lines.clear();
+    pending.values.clear();
 }
 
 // One entity with its body. `rejected` tells the caller to discard the result: its header lacked a

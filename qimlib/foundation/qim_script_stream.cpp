@@ -1,11 +1,13 @@
 #include "foundation/qim_script_stream.h"
 
+#include <cstdint>
 #include <cstring>
 
 CScriptStream::CScriptStream(std::FILE *file) : file_(file), block_(nullptr, qim::platform::LargeDelete{kBlockSize + 1})
 {
     if (file_)
         block_.reset(static_cast<char *>(qim::platform::AllocateLarge(kBlockSize + 1)));
+    pending_.resize(kMaxScriptDepth);
 }
 
 void CScriptStream::Refill()
@@ -92,14 +94,8 @@ void CScriptStream::Stop(const char *what)
     failed_ = true;
 }
 
-CScriptStream::PendingProperties &CScriptStream::Pending(int depth)
-{
-    if (static_cast<size_t>(depth) >= pending_.size())
-        pending_.resize(static_cast<size_t>(depth) + 1);
-    return pending_[static_cast<size_t>(depth)];
-}
-
-int NextScriptLine(CScriptStream &stream, char *&text, size_t &length)
+// Flattened: the raw line's reading is part of every line's cost.
+[[gnu::flatten]] int NextScriptLine(CScriptStream &stream, char *&text, size_t &length)
 {
     char *raw = nullptr;
     size_t size = 0;
@@ -111,8 +107,12 @@ int NextScriptLine(CScriptStream &stream, char *&text, size_t &length)
     const auto isComment = [&](size_t at) { return at + 1 < size && raw[at] == '/' && raw[at + 1] == '/'; };
     if (isComment(0))
         return -2;
-    // Blanks are spaces and tabs: a line holds no line feed.
+    // Blanks are spaces and tabs: a line holds no line feed. Indentation by spaces is passed eight
+    // at a time.
     size_t first = 0;
+    constexpr uint64_t kEightSpaces = 0x2020202020202020u;
+    for (uint64_t word; first + 8 <= size && (std::memcpy(&word, raw + first, 8), word == kEightSpaces);)
+        first += 8;
     while (first < size && (raw[first] == ' ' || raw[first] == '\t'))
         ++first;
     if (first == size)

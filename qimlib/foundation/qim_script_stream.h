@@ -5,6 +5,7 @@
 #include "foundation/qim_string.h"
 #include "platform/qim_large_memory.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ struct CScriptDiagnostics {
         return found == propertyLines.end() ? 0 : found->second;
     }
 };
+
+// Deepest nesting of entities a script may have; deeper text stops the reading of the file.
+constexpr int kMaxScriptDepth = 100;
 
 class CScriptStream {
 public:
@@ -71,12 +75,19 @@ public:
     const std::string &FirstProblem() const { return firstProblem_; }
 
     // Properties of the entities being read, one list per nesting depth, reused from entity to
-    // entity so that each entity takes its properties in one exact allocation at its end.
-    struct PendingProperties {
-        std::vector<CProperty> properties;
-        std::vector<int> lines;
+    // entity: each entity builds its properties at its end, in one exact allocation. Values are
+    // kept as characters, since the lines they came from do not outlive the next read.
+    struct PendingProperty {
+        const CString *name;
+        uint32_t value;
+        int line;
     };
-    PendingProperties &Pending(int depth);
+    struct PendingProperties {
+        std::vector<PendingProperty> properties;
+        // Each value followed by a zero byte.
+        std::string values;
+    };
+    PendingProperties &Pending(int depth) { return pending_[static_cast<size_t>(depth)]; }
 
 private:
     static constexpr size_t kBlockSize = size_t(256) << 10;

@@ -1,6 +1,6 @@
 #include "foundation/qim_text_pool.h"
 
-#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,15 +21,19 @@ const CString *InternShared(const CString &text)
 }
 
 // A script repeats a few names over and over: each thread remembers recent pool copies in slots
-// picked by a cheap mix of the text, so most look-ups take neither the lock nor a full hash.
-constexpr size_t kRecentSlots = 64;
+// picked by a hash of the text, so most look-ups take neither the lock nor the pool's hash.
+constexpr size_t kRecentSlots = 256;
 
 size_t RecentSlot(const char *text, size_t size)
 {
     if (size == 0)
         return 0;
-    const auto at = [&](size_t i) { return size_t(static_cast<unsigned char>(text[i])); };
-    return (size * 131 + at(0) * 31 + at(size / 2) * 7 + at(size - 1)) % kRecentSlots;
+    const auto at = [&](size_t i) { return uint32_t(static_cast<unsigned char>(text[i])); };
+    // A few characters mixed by one multiplication: cheap, and names that differ in one character
+    // (k0, k1, ...) land apart.
+    const uint32_t mix = uint32_t(size) * 131u + at(0) * 31u + at(size / 2) * 7u + at(size - 1);
+    static_assert(kRecentSlots == 256, "the slot is the product's top eight bits");
+    return (mix * 0x9E3779B1u) >> 24;
 }
 
 thread_local const CString *recent[kRecentSlots] = {};
@@ -38,7 +42,15 @@ thread_local const CString *recent[kRecentSlots] = {};
 const CString *&RecentOf(const char *text, size_t size, bool &hit)
 {
     const CString *&slot = recent[RecentSlot(text, size)];
-    hit = slot && slot->Str().size() == size && std::memcmp(slot->Str().data(), text, size) == 0;
+    hit = false;
+    if (slot && slot->Str().size() == size) {
+        // Names are short: compared here rather than through a library call.
+        const char *kept = slot->Str().data();
+        size_t i = 0;
+        while (i < size && kept[i] == text[i])
+            ++i;
+        hit = i == size;
+    }
     return slot;
 }
 
