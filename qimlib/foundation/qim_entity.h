@@ -3,6 +3,7 @@
 
 #include "foundation/qim_color.h"
 #include "foundation/qim_property.h"
+#include "foundation/qim_script_arena.h"
 #include "foundation/qim_string.h"
 #include "foundation/qim_trees.h"
 #include "foundation/qim_vector.h"
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 class CLog;
@@ -24,6 +26,13 @@ public:
     static constexpr char kMissingChar = static_cast<char>(0x80);
     static constexpr float kMissingVector = -10000.0f;
     static constexpr int kMissingPoint = -9999;
+
+    // Entities made while a script loads come from that load's arena (one per file), the others
+    // from the heap.
+    static void *operator new(size_t bytes) { return CScriptArena::Allocate(bytes); }
+    static void operator delete(void *data) noexcept { CScriptArena::Free(data); }
+    // The arena does not align beyond pointers: an over-aligned kind of entity does not compile.
+    static void *operator new(size_t bytes, std::align_val_t) = delete;
 
     CEntity();
     CEntity(const CString &name, const CString &category);
@@ -95,7 +104,7 @@ private:
     const CString *name_;
     const CString *category_;
     // Held in one array rather than one allocation each: a script holds many small properties.
-    std::vector<CProperty> properties_;
+    std::vector<CProperty, CScriptAllocator<CProperty>> properties_;
     int32_t line_ = 0;
 };
 

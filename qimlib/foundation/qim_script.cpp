@@ -2,6 +2,7 @@
 
 #include "foundation/qim_log.h"
 #include "foundation/qim_message.h"
+#include "foundation/qim_script_arena.h"
 #include "foundation/qim_text_pool.h"
 #include "foundation/qim_tokenizer.h"
 #include "platform/qim_fs.h"
@@ -236,8 +237,12 @@ CEntityList *LoadScriptFile(const char *path, CScriptDiagnostics *diagnostics)
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     CScriptStream stream(file.get());
     stream.CollectDiagnostics(diagnostics);
-    while (CEntity *entity = ParseEntity(stream))
-        list->Add(entity);
+    {
+        // The entities of the file and their properties are carved from one arena.
+        const CScriptArena::CScope arena;
+        while (CEntity *entity = ParseEntity(stream))
+            list->Add(entity);
+    }
     if (diagnostics)
         return list;
     if (stream.ProblemCount() > 1)
