@@ -58,6 +58,15 @@ std::string_view NextWord(const CLine &line, size_t &position, const CSeparators
     return std::string_view(line.text + start, end - start);
 }
 
+bool HasEquals(const CLine &line)
+{
+    // Lines are short: a plain loop beats a library call.
+    for (size_t i = 0; i < line.length; ++i)
+        if (line.text[i] == '=')
+            return true;
+    return false;
+}
+
 // A statement of a "code" line becomes a "method_call" child; false when it names no object.
 bool AddMethodCall(CEntity &code, const CString &statement, int line)
 {
@@ -184,7 +193,7 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const CLine *firstLine,
         }
         if (code) {
             ParseStatements(stream, *entity, line);
-        } else if (std::memchr(line.text, '=', line.length)) {
+        } else if (HasEquals(line)) {
             ParseProperty(stream, depth, line);
         } else {
             if (depth + 1 >= kMaxScriptDepth) {

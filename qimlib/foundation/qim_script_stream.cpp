@@ -3,6 +3,44 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The first `ch` in [from, end), or null: sixteen (or eight) bytes at a time, as lines are short
+// and a library call costs more than the search.
+char *FindByte(char *from, const char *end, char ch)
+{
+    char *p = from;
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(ch);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern)))
+            return p + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    const uint64_t pattern8 = kOnes * static_cast<unsigned char>(ch);
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t x = word ^ pattern8;
+        // The lowest flagged byte is the first match (little-endian byte order).
+        if (const uint64_t found = (x - kOnes) & ~x & kHighs)
+            return p + (__builtin_ctzll(found) >> 3);
+    }
+    for (; p < end; ++p)
+        if (*p == ch)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
 CScriptStream::CScriptStream(std::FILE *file) : file_(file), block_(nullptr, qim::platform::LargeDelete{kBlockSize + 1})
 {
     if (file_)
@@ -50,7 +88,7 @@ bool CScriptStream::NextRawLine(char *&text, size_t &length)
     for (;;) {
         start = block_.get() + position_;
         const size_t available = length_ - position_;
-        newline = static_cast<char *>(std::memchr(start, '\n', available));
+        newline = FindByte(start, start + available, '\n');
         // A line is known to be too long without its end, so the block never has to hold one whole.
         if (newline || available > size_t(kMaxLineLength) + 1 || atEnd_)
             break;
