@@ -15,6 +15,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kBlanks[] = " \t\n";
@@ -111,20 +115,38 @@ void ParseProperty(CScriptStream &stream, int depth, const CLine &line)
         return;
     }
     const char *text = line.text;
-    const char *end = text + line.length;
-    const char *nameEnd = text;
-    while (nameEnd < end && !kPropertySet(*nameEnd))
-        ++nameEnd;
-    const char *value = nameEnd;
-    while (value < end && kPropertySet(*value))
-        ++value;
-    const char *valueEnd = value;
-    while (valueEnd < end && !kPropertySet(*valueEnd))
-        ++valueEnd;
+    size_t nameEnd = 0, value = 0, valueEnd = 0;
+#if defined(__SSE2__)
+    if (line.length < 16) {
+        // A short line is cut in one piece: sixteen bytes are readable from any line of the
+        // stream's block (property lines always come from it), and bytes past the line's end count
+        // as separators.
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+        const auto is = [&](char ch) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(ch)); };
+        const __m128i separators = _mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is('\n'), is('=')));
+        const unsigned cuts = static_cast<unsigned>(_mm_movemask_epi8(separators)) | (~0u << line.length);
+        nameEnd = static_cast<size_t>(__builtin_ctz(cuts));
+        const unsigned words = ~cuts & (~0u << nameEnd);
+        value = words ? static_cast<size_t>(__builtin_ctz(words)) : line.length;
+        valueEnd = static_cast<size_t>(__builtin_ctz(cuts & (~0u << value)));
+    } else
+#endif
+    {
+        const size_t end = line.length;
+        while (nameEnd < end && !kPropertySet(text[nameEnd]))
+            ++nameEnd;
+        value = nameEnd;
+        while (value < end && kPropertySet(text[value]))
+            ++value;
+        valueEnd = value;
+        while (valueEnd < end && !kPropertySet(text[valueEnd]))
+            ++valueEnd;
+    }
     CScriptStream::PendingProperties &pending = stream.Pending(depth);
     const auto offset = static_cast<uint32_t>(pending.values.size());
-    pending.values.append(value, static_cast<size_t>(valueEnd - value)).push_back('\0');
-    pending.properties.push_back({InternText(text, static_cast<size_t>(nameEnd - text)), offset, stream.LineNumber()});
+    pending.values.append(text + value, valueEnd - value).push_back('\0');
+    // The line lies in the stream's block, which has room after its end.
+    pending.properties.push_back({InternPaddedText(text, nameEnd), offset, stream.LineNumber()});
 }
 
 // Gives the entity the properties read for it at `depth`, in one allocation, and notes their lines.

@@ -41,10 +41,10 @@ char *FindByte(char *from, const char *end, char ch)
 
 } // namespace
 
-CScriptStream::CScriptStream(std::FILE *file) : file_(file), block_(nullptr, qim::platform::LargeDelete{kBlockSize + 1})
+CScriptStream::CScriptStream(std::FILE *file) : file_(file), block_(nullptr, qim::platform::LargeDelete{kBlockBytes})
 {
     if (file_)
-        block_.reset(static_cast<char *>(qim::platform::AllocateLarge(kBlockSize + 1)));
+        block_.reset(static_cast<char *>(qim::platform::AllocateLarge(kBlockBytes)));
     pending_.resize(kMaxScriptDepth);
 }
 

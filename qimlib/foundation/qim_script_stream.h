@@ -91,6 +91,7 @@ public:
 
 private:
     static constexpr size_t kBlockSize = size_t(256) << 10;
+    static constexpr size_t kBlockBytes = kBlockSize + 16;
 
     // Moves the unread bytes to the front of the block and reads more after them (none: at the end).
     void Refill();
@@ -99,8 +100,9 @@ private:
     const char *NextOf(char ch, const char *&cached, const char *from);
 
     std::FILE *file_;
-    // From the large-block allocator, uncleared: the block of the previous script is reused. One
-    // byte more than is read into it, so that the last line can always be ended in place.
+    // From the large-block allocator, uncleared: the block of the previous script is reused. It has
+    // room after what is read into it: the last line can always be ended in place, and sixteen
+    // bytes can be read from any character of a line (short lines are cut in one piece).
     std::unique_ptr<char[], qim::platform::LargeDelete> block_;
     size_t position_ = 0;
     size_t length_ = 0;

@@ -37,23 +37,30 @@ struct Recent {
 thread_local Recent recent[kRecentSlots];
 
 // The first and last eight bytes of the text (the bytes there are, for a shorter one).
-void Ends(const char *text, size_t size, uint64_t &head, uint64_t &tail)
+// With `padded`, eight bytes are readable from the start even of a shorter text.
+void Ends(const char *text, size_t size, bool padded, uint64_t &head, uint64_t &tail)
 {
     if (size >= 8) {
         std::memcpy(&head, text, 8);
         std::memcpy(&tail, text + size - 8, 8);
         return;
     }
+    tail = 0;
+    if (padded) {
+        std::memcpy(&head, text, 8);
+        // Only the text's own bytes count (little-endian: the low ones).
+        head &= (uint64_t(1) << (8 * size)) - 1;
+        return;
+    }
     head = 0;
     for (size_t i = 0; i < size; ++i)
         head |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
-    tail = 0;
 }
 
-const CString *Intern(const char *text, size_t size, const CString *given)
+const CString *Intern(const char *text, size_t size, const CString *given, bool padded = false)
 {
     uint64_t head = 0, tail = 0;
-    Ends(text, size, head, tail);
+    Ends(text, size, padded, head, tail);
     const uint64_t mix = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ (size * 0x165667B19E3779F9u);
     static_assert(kRecentSlots == 256, "the slot is the mix's top eight bits");
     Recent &slot = recent[mix >> 56];
@@ -73,3 +80,5 @@ const CString *Intern(const char *text, size_t size, const CString *given)
 const CString *InternText(const CString &text) { return Intern(text.Str().data(), text.Str().size(), &text); }
 
 const CString *InternText(const char *text, size_t length) { return Intern(text, length, nullptr); }
+
+const CString *InternPaddedText(const char *text, size_t length) { return Intern(text, length, nullptr, true); }

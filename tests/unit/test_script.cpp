@@ -209,6 +209,11 @@ TEST(Script, PropertyLineForms)
         {"a = b//c", "a", "b//c"},
         {"a = b = c", "a", "b"},
         {"k\t=\tv", "k", "v"},
+        // Around the length where short lines are cut in one piece.
+        {"abcdefg = 12345", "abcdefg", "12345"},
+        {"abcdefg = 123456", "abcdefg", "123456"},
+        {"abcdefghijklmn=", "abcdefghijklmn", ""},
+        {"a_rather_long_name\t=\tand_a_long_value more", "a_rather_long_name", "and_a_long_value"},
     };
     for (const Case &c : cases) {
         Loaded loaded = LoadText(std::string("e n\n{\n") + c.line + "\n}\n");
