@@ -55,7 +55,7 @@ CEntity::CEntity() : name_(InternText(CString())), category_(name_) {}
 CEntity::CEntity(const CString &name, const CString &category) : name_(InternText(name)), category_(InternText(category)) {}
 
 CEntity::CEntity(const char *name, size_t nameLength, const char *category, size_t categoryLength)
-    : name_(InternText(name, nameLength)), category_(InternText(category, categoryLength))
+    : name_(InternPaddedText(name, nameLength)), category_(InternPaddedText(category, categoryLength))
 {
 }
 

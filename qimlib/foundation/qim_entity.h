@@ -36,7 +36,8 @@ public:
 
     CEntity();
     CEntity(const CString &name, const CString &category);
-    // For readers: name and category as characters of the text read.
+    // For readers: name and category as characters of the text read, each with at least eight
+    // readable bytes from its start (see InternPaddedText).
     CEntity(const char *name, size_t nameLength, const char *category, size_t categoryLength);
     ~CEntity() override;
 

@@ -42,10 +42,16 @@ private:
 constexpr CSeparators kBlankSet(kBlanks);
 constexpr CSeparators kPropertySet(kPropertySeparators);
 
-// A cleaned script line: `text[length]` is a zero byte.
+// A cleaned script line, in the stream's block or a copy of the caller's; `text[length]` is writable.
 struct CLine {
     char *text = nullptr;
     size_t length = 0;
+    // Ends the line in place, for readers that take C strings.
+    const char *Terminated() const
+    {
+        text[length] = '\0';
+        return text;
+    }
 };
 
 // The next word of the line from `position` on, words being runs of characters that are not
@@ -64,6 +70,14 @@ std::string_view NextWord(const CLine &line, size_t &position, const CSeparators
 
 bool HasEquals(const CLine &line)
 {
+#if defined(__SSE2__)
+    if (line.length < 16) {
+        // Sixteen bytes are readable from a body line (it is in the stream's block).
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.text));
+        const unsigned equals = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+        return (equals & ((1u << line.length) - 1)) != 0;
+    }
+#endif
     // Lines are short: a plain loop beats a library call.
     for (size_t i = 0; i < line.length; ++i)
         if (line.text[i] == '=')
@@ -94,7 +108,7 @@ bool AddMethodCall(CEntity &code, const CString &statement, int line)
 
 void ParseStatements(CScriptStream &stream, CEntity &code, const CLine &line)
 {
-    CTokenizer statements(line.text, ";");
+    CTokenizer statements(line.Terminated(), ";");
     while (statements.HasMoreTokens()) {
         const CString statement = statements.NextToken();
         // A statement of blanks is as empty as ";;".
@@ -236,9 +250,12 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const CLine *firstLine,
 
 CEntity *ParseEntity(CScriptStream &stream, const char *firstLine)
 {
-    // A line of the caller's is copied: the parser ends words in place.
+    // A line of the caller's is copied, with room after it as the stream's lines have: the parser
+    // reads names eight bytes at a time and may end the line in place.
+    const size_t firstLength = firstLine ? std::strlen(firstLine) : 0;
     std::string first(firstLine ? firstLine : "");
-    const CLine given{first.data(), first.size()};
+    first.append(16, '\0');
+    const CLine given{first.data(), firstLength};
     for (;;) {
         bool rejected = false;
         std::unique_ptr<CEntity> entity = ParseOne(stream, firstLine ? &given : nullptr, 0, rejected);

@@ -142,15 +142,20 @@ void CScriptStream::Stop(const char *what)
     length = 0;
     if (!read || size == 0)
         return -1;
+    // "//" at the start, or after blanks: a comment (checked once the blanks are passed).
     const auto isComment = [&](size_t at) { return at + 1 < size && raw[at] == '/' && raw[at + 1] == '/'; };
-    if (isComment(0))
-        return -2;
-    // Blanks are spaces and tabs: a line holds no line feed. Indentation by spaces is passed eight
-    // at a time.
+    // Blanks are spaces and tabs: a line holds no line feed.
     size_t first = 0;
-    constexpr uint64_t kEightSpaces = 0x2020202020202020u;
-    for (uint64_t word; first + 8 <= size && (std::memcpy(&word, raw + first, 8), word == kEightSpaces);)
-        first += 8;
+#if defined(__SSE2__)
+    // Indentation of up to fifteen blanks is passed in one step: sixteen bytes are readable from
+    // any line of the block.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw));
+    const __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blanks)) & 0xFFFFu;
+    first = others ? static_cast<size_t>(__builtin_ctz(others)) : 16;
+    if (first > size)
+        first = size;
+#endif
     while (first < size && (raw[first] == ' ' || raw[first] == '\t'))
         ++first;
     if (first == size)
@@ -171,8 +176,7 @@ void CScriptStream::Stop(const char *what)
     while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
         --end;
     const size_t begin = first < end ? first : end;
-    // Ended in place: the byte after a line is its own line end, or the block's spare byte.
-    raw[end] = '\0';
+    // Not ended here: a zero byte written now would stall the next wide read of the line.
     text = raw + begin;
     length = end - begin;
     return 0;
@@ -183,6 +187,8 @@ int ReadScriptLine(CScriptStream &stream, CString &line)
     char *text = nullptr;
     size_t length = 0;
     const int result = NextScriptLine(stream, text, length);
+    if (result == 0)
+        text[length] = '\0';
     line = result == 0 ? CString(text) : CString();
     return result;
 }

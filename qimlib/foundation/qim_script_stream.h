@@ -120,8 +120,9 @@ private:
 };
 
 // Reads and cleans one script line into `text`/`length` (a view into the stream's block, valid until
-// the next read): 0 for a line to use, -1 for an empty line, -2 for a comment, -3 for a line of
-// blanks. A doubled backslash starts a trailing comment.
+// the next read; `text[length]` may be set to a zero byte to end it in place): 0 for a line to use,
+// -1 for an empty line, -2 for a comment, -3 for a line of blanks. A doubled backslash starts a
+// trailing comment.
 int NextScriptLine(CScriptStream &stream, char *&text, size_t &length);
 // The same into an engine string.
 int ReadScriptLine(CScriptStream &stream, CString &line);
