@@ -1,7 +1,6 @@
 #pragma once
 // CScriptStream: the text stream the script parser reads, with the line reader's failed state.
 
-#include "foundation/qim_property.h"
 #include "foundation/qim_string.h"
 #include "platform/qim_large_memory.h"
 
@@ -9,9 +8,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class CProperty;
 
 // One problem the parser found in a script, at its line (0 for the file as a whole).
 struct CScriptProblem {
