@@ -630,3 +630,21 @@ TEST(Script, LinesAcrossTheReadBlocksEnd)
         }
     }
 }
+
+TEST(Script, DroppedEntitiesLeaveNoPropertyLines)
+{
+    // The properties of a dropped entity are not noted: a later property (here a statement's, which
+    // has no line of its own) could otherwise come to the same address and take a stale line.
+    TempDir dir;
+    const std::string path = dir.Path("dropped.scn");
+    WriteFile(path, "single\n{\nx = 1\ny = 2\n}\ngood one\n{\nz = 3\ncode c\n{\nAPP.GOTOSCENE(menu)\n}\n}\n");
+    CScriptDiagnostics diagnostics;
+    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    ASSERT_EQ(list->GetCount(), 1);
+    const CEntity *good = list->GetAt(0);
+    EXPECT_EQ(diagnostics.propertyLines.size(), 1u);
+    EXPECT_EQ(diagnostics.LineOf(good->GetProperty("z", 0)), 8);
+    const CEntity *call = good->GetEntity("code", 0)->GetChildEntity(0);
+    for (int i = 0; i < call->GetPropertiesCount(); ++i)
+        EXPECT_EQ(diagnostics.LineOf(call->GetProperty(i)), 0);
+}
