@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -53,6 +54,11 @@ CEntity::CEntity() : name_(InternText(CString())), category_(name_) {}
 
 CEntity::CEntity(const CString &name, const CString &category) : name_(InternText(name)), category_(InternText(category)) {}
 
+CEntity::CEntity(const char *name, size_t nameLength, const char *category, size_t categoryLength)
+    : name_(InternPaddedText(name, nameLength)), category_(InternPaddedText(category, categoryLength))
+{
+}
+
 void CEntity::SetName(const CString &name) { name_ = InternText(name); }
 
 CEntity::~CEntity()
@@ -61,6 +67,7 @@ CEntity::~CEntity()
     properties_.clear();
 }
 
+// The typed forms go through the virtual one, which kinds of entities watch.
 void CEntity::AddProperty(const CString &name, float value) { AddProperty(new CProperty(name, value)); }
 void CEntity::AddProperty(const CString &name, int value) { AddProperty(new CProperty(name, value)); }
 void CEntity::AddProperty(const CString &name, char value) { AddProperty(new CProperty(name, value)); }
@@ -71,25 +78,32 @@ void CEntity::AddProperty(CProperty *property)
     QIM_ASSERT(property != nullptr);
     if (!property)
         return;
+    Append(std::move(*property));
+    delete property;
+}
+
+void CEntity::Append(CProperty &&property)
+{
     // Entities mostly hold a few properties: room for four at once spares the first regrowths.
     if (properties_.empty())
         properties_.reserve(4);
-    properties_.emplace_back(property);
+    properties_.push_back(std::move(property));
 }
+
 
 CProperty *CEntity::GetProperty(int index) const
 {
     QIM_ASSERT(index >= 0 && index < GetPropertiesCount());
-    return properties_[static_cast<size_t>(index)].get();
+    return const_cast<CProperty *>(&properties_[static_cast<size_t>(index)]);
 }
 
 CProperty *CEntity::GetProperty(const CString &name, int n) const
 {
     if (n < 0)
         return nullptr;
-    for (const auto &property : properties_)
-        if (property->Name() == name && n-- == 0)
-            return property.get();
+    for (const CProperty &property : properties_)
+        if (property.Name() == name && n-- == 0)
+            return const_cast<CProperty *>(&property);
     return nullptr;
 }
 
@@ -200,8 +214,8 @@ void CEntity::Dump(CLog *log) const
     log->WriteLine("Category = %s", category_->GetBuffer());
     if (!properties_.empty()) {
         log->WriteLine("Properties no = %d", GetPropertiesCount());
-        for (const auto &property : properties_)
-            log->WriteLine("\t%s = %s", property->Name().GetBuffer(), property->Value().GetBuffer());
+        for (const CProperty &property : properties_)
+            log->WriteLine("\t%s = %s", property.Name().GetBuffer(), property.Value().GetBuffer());
     }
     log->Unindent(1);
     if (HasChildren()) {

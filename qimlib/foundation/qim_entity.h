@@ -3,12 +3,15 @@
 
 #include "foundation/qim_color.h"
 #include "foundation/qim_property.h"
+#include "foundation/qim_script_arena.h"
 #include "foundation/qim_string.h"
 #include "foundation/qim_trees.h"
 #include "foundation/qim_vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 class CLog;
@@ -24,8 +27,18 @@ public:
     static constexpr float kMissingVector = -10000.0f;
     static constexpr int kMissingPoint = -9999;
 
+    // Entities made while a script loads come from that load's arena (one per file), the others
+    // from the heap.
+    static void *operator new(size_t bytes) { return CScriptArena::Allocate(bytes); }
+    static void operator delete(void *data) noexcept { CScriptArena::Free(data); }
+    // The arena does not align beyond pointers: an over-aligned kind of entity does not compile.
+    static void *operator new(size_t bytes, std::align_val_t) = delete;
+
     CEntity();
     CEntity(const CString &name, const CString &category);
+    // For readers: name and category as characters of the text read, each with at least eight
+    // readable bytes from its start (see InternPaddedText).
+    CEntity(const char *name, size_t nameLength, const char *category, size_t categoryLength);
     ~CEntity() override;
 
     virtual void Dump(CLog *log) const;
@@ -35,6 +48,11 @@ public:
     virtual void AddProperty(const CString &name, const CString &value);
     // Takes ownership.
     virtual void AddProperty(CProperty *property);
+    // For readers: room for `count` more properties, then properties appended in place (a name
+    // kept by InternText, the value's text) without the virtual AddProperty. Pointers to
+    // properties stay valid until a property is added beyond the room.
+    void ReserveProperties(int count) { properties_.reserve(properties_.size() + static_cast<size_t>(count)); }
+    CProperty *EmplaceProperty(const CString *pooledName, const char *value) { return &properties_.emplace_back(pooledName, value); }
 
     CString GetName() const { return *name_; }
     CString GetCategory() const { return *category_; }
@@ -80,11 +98,14 @@ protected:
     void SetName(const CString &name);
 
 private:
+    void Append(CProperty &&property);
+
     // Names and categories repeat throughout a script ("key", "k0"): each distinct text is kept once
     // for the whole process and the entities point at it.
     const CString *name_;
     const CString *category_;
-    std::vector<std::unique_ptr<CProperty>> properties_;
+    // Held in one array rather than one allocation each: a script holds many small properties.
+    std::vector<CProperty, CScriptAllocator<CProperty>> properties_;
     int32_t line_ = 0;
 };
 

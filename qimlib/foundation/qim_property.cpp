@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -54,10 +53,6 @@ CProperty::CProperty(const CString &name, float value) : name_(InternText(name))
 CProperty::CProperty(const CString &name, double value) : name_(InternText(name)) { value_.Assign(value); }
 CProperty::CProperty(const CString &name, const char *value) : name_(InternText(name)), value_(value) {}
 CProperty::CProperty(const CString &name, const CString &value) : name_(InternText(name)), value_(value) {}
-CProperty::CProperty(const char *name, size_t nameLength, CString &&value)
-    : name_(InternText(name, nameLength)), value_(std::move(value))
-{
-}
 
 CProperty::CProperty(const CString &name, const CColor &value) : name_(InternText(name))
 {

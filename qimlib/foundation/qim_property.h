@@ -24,8 +24,8 @@ public:
     CProperty(const CString &name, const CPoint &value);
     CProperty(const CString &name, const CVector2 &value);
     CProperty(const CString &name, const CVector3 &value);
-    // For readers: the name as characters (kept once, as every name is) and a value taken over.
-    CProperty(const char *name, size_t nameLength, CString &&value);
+    // For readers: a name already kept by InternText, and the value's text.
+    CProperty(const CString *pooledName, const char *value) : name_(pooledName), value_(value) {}
 
     CString GetName() const { return *name_; }
     CString GetValue() const { return value_; }

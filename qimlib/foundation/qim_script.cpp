@@ -2,14 +2,21 @@
 
 #include "foundation/qim_log.h"
 #include "foundation/qim_message.h"
+#include "foundation/qim_script_arena.h"
+#include "foundation/qim_text_pool.h"
 #include "foundation/qim_tokenizer.h"
 #include "platform/qim_fs.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,22 +41,48 @@ private:
 constexpr CSeparators kBlankSet(kBlanks);
 constexpr CSeparators kPropertySet(kPropertySeparators);
 
-// The next word of `text` from `position` on, words being runs of characters that are not
-// separators (as the tokenizer cuts them); empty when none is left. It points into `text`.
-std::string_view NextWord(const std::string &text, size_t &position, const CSeparators &separators)
+// A cleaned script line, in the stream's block or a copy of the caller's; `text[length]` is writable.
+struct CLine {
+    char *text = nullptr;
+    size_t length = 0;
+    // Ends the line in place, for readers that take C strings.
+    const char *Terminated() const
+    {
+        text[length] = '\0';
+        return text;
+    }
+};
+
+// The next word of the line from `position` on, words being runs of characters that are not
+// separators (as the tokenizer cuts them); empty when none is left. It points into the line.
+std::string_view NextWord(const CLine &line, size_t &position, const CSeparators &separators)
 {
-    const size_t size = text.size();
     size_t start = position;
-    while (start < size && separators(text[start]))
+    while (start < line.length && separators(line.text[start]))
         ++start;
     size_t end = start;
-    while (end < size && !separators(text[end]))
+    while (end < line.length && !separators(line.text[end]))
         ++end;
     position = end;
-    return std::string_view(text.data() + start, end - start);
+    return std::string_view(line.text + start, end - start);
 }
 
-CString ToCString(std::string_view text) { return CString(std::string(text)); }
+bool HasEquals(const CLine &line)
+{
+#if defined(__SSE2__)
+    if (line.length < 16) {
+        // Sixteen bytes are readable from a body line (it is in the stream's block).
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.text));
+        const unsigned equals = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+        return (equals & ((1u << line.length) - 1)) != 0;
+    }
+#endif
+    // Lines are short: a plain loop beats a library call.
+    for (size_t i = 0; i < line.length; ++i)
+        if (line.text[i] == '=')
+            return true;
+    return false;
+}
 
 // A statement of a "code" line becomes a "method_call" child; false when it names no object.
 bool AddMethodCall(CEntity &code, const CString &statement, int line)
@@ -72,9 +105,9 @@ bool AddMethodCall(CEntity &code, const CString &statement, int line)
     return true;
 }
 
-void ParseStatements(CScriptStream &stream, CEntity &code, const CString &line)
+void ParseStatements(CScriptStream &stream, CEntity &code, const CLine &line)
 {
-    CTokenizer statements(line.GetBuffer(), ";");
+    CTokenizer statements(line.Terminated(), ";");
     while (statements.HasMoreTokens()) {
         const CString statement = statements.NextToken();
         // A statement of blanks is as empty as ";;".
@@ -85,24 +118,69 @@ void ParseStatements(CScriptStream &stream, CEntity &code, const CString &line)
     }
 }
 
-void ParseProperty(CScriptStream &stream, CEntity &entity, const CString &line)
+// A property line joins the properties pending at its entity's depth: the line is cut at blanks,
+// tabs and "="; the first piece is the name, the second the value.
+void ParseProperty(CScriptStream &stream, int depth, const CLine &line)
 {
     // The line is trimmed, so a leading "=" means the name is missing.
-    if (line.GetBuffer()[0] == '=') {
+    if (line.text[0] == '=') {
         stream.ReportProblem("property without a name; skipped");
         return;
     }
-    size_t position = 0;
-    const std::string_view name = NextWord(line.Str(), position, kPropertySet);
-    CString value = ToCString(NextWord(line.Str(), position, kPropertySet));
-    auto *property = new CProperty(name.data(), name.size(), std::move(value));
-    stream.NoteProperty(property);
-    entity.AddProperty(property);
+    const char *text = line.text;
+    size_t nameEnd = 0, value = 0, valueEnd = 0;
+#if defined(__SSE2__)
+    if (line.length < 16) {
+        // A short line is cut in one piece: sixteen bytes are readable from any line of the
+        // stream's block (property lines always come from it), and bytes past the line's end count
+        // as separators.
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+        const auto is = [&](char ch) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(ch)); };
+        const __m128i separators = _mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is('\n'), is('=')));
+        const unsigned cuts = static_cast<unsigned>(_mm_movemask_epi8(separators)) | (~0u << line.length);
+        nameEnd = static_cast<size_t>(__builtin_ctz(cuts));
+        const unsigned words = ~cuts & (~0u << nameEnd);
+        value = words ? static_cast<size_t>(__builtin_ctz(words)) : line.length;
+        valueEnd = static_cast<size_t>(__builtin_ctz(cuts & (~0u << value)));
+    } else
+#endif
+    {
+        const size_t end = line.length;
+        while (nameEnd < end && !kPropertySet(text[nameEnd]))
+            ++nameEnd;
+        value = nameEnd;
+        while (value < end && kPropertySet(text[value]))
+            ++value;
+        valueEnd = value;
+        while (valueEnd < end && !kPropertySet(text[valueEnd]))
+            ++valueEnd;
+    }
+    CScriptStream::PendingProperties &pending = stream.Pending(depth);
+    const auto offset = static_cast<uint32_t>(pending.values.size());
+    pending.values.append(text + value, valueEnd - value).push_back('\0');
+    // The line lies in the stream's block, which has room after its end.
+    pending.properties.push_back({InternPaddedText(text, nameEnd), offset, stream.LineNumber()});
+}
+
+// Gives the entity the properties read for it at `depth`, in one allocation, and notes their lines.
+void TakePending(CScriptStream &stream, int depth, CEntity *entity)
+{
+    CScriptStream::PendingProperties &pending = stream.Pending(depth);
+    if (entity && !pending.properties.empty()) {
+        entity->ReserveProperties(static_cast<int>(pending.properties.size()));
+        for (const CScriptStream::PendingProperty &property : pending.properties) {
+            const CProperty *made = entity->EmplaceProperty(property.name, pending.values.data() + property.value);
+            if (stream.CollectsDiagnostics())
+                stream.NoteProperty(made, property.line);
+        }
+    }
+    pending.properties.clear();
+    pending.values.clear();
 }
 
 // One entity with its body. `rejected` tells the caller to discard the result: its header lacked a
 // name, or its body had no header at all. The text is still read to its "}" so nesting stays in step.
-std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, int depth, bool &rejected)
+std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const CLine *firstLine, int depth, bool &rejected)
 {
     std::unique_ptr<CEntity> entity;
     // A "code" entity's lines are statements, not properties and children.
@@ -110,18 +188,18 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
     bool open = false;
     rejected = false;
     bool useFirst = firstLine != nullptr;
-    CString line;
+    CLine line;
     while (!stream.Failed()) {
         if (useFirst) {
-            line = firstLine;
+            line = *firstLine;
             useFirst = false;
-        } else if (ReadScriptLine(stream, line) != 0) {
+        } else if (NextScriptLine(stream, line.text, line.length) != 0) {
             continue;
         }
         // Nothing left once a trailing comment was cut.
-        if (line.IsEmpty())
+        if (line.length == 0)
             continue;
-        const char first = line.GetBuffer()[0];
+        const char first = line.text[0];
         if (first == '{') {
             if (!entity) {
                 stream.ReportProblem("\"{\" without a header; the block is skipped");
@@ -138,31 +216,32 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
         }
         if (!open) {
             size_t position = 0;
-            const CString category = ToCString(NextWord(line.Str(), position, kBlankSet));
-            const CString name = ToCString(NextWord(line.Str(), position, kBlankSet));
-            entity = std::make_unique<CEntity>(name, category);
+            const std::string_view category = NextWord(line, position, kBlankSet);
+            const std::string_view name = NextWord(line, position, kBlankSet);
+            entity = std::make_unique<CEntity>(name.data(), name.size(), category.data(), category.size());
             entity->SetLine(stream.LineNumber());
-            code = entity->Category() == "code";
-            rejected = name.IsEmpty();
+            code = category == "code";
+            rejected = name.empty();
             if (rejected)
                 stream.ReportProblem("header without a name; the entity is skipped");
             continue;
         }
         if (code) {
             ParseStatements(stream, *entity, line);
-        } else if (line.Find('=') >= 0) {
-            ParseProperty(stream, *entity, line);
+        } else if (HasEquals(line)) {
+            ParseProperty(stream, depth, line);
         } else {
             if (depth + 1 >= kMaxScriptDepth) {
                 stream.Stop("entities nested too deeply; the rest of the file is not read");
                 break;
             }
             bool childRejected = false;
-            std::unique_ptr<CEntity> child = ParseOne(stream, line.GetBuffer(), depth + 1, childRejected);
+            std::unique_ptr<CEntity> child = ParseOne(stream, &line, depth + 1, childRejected);
             if (child && !childRejected)
                 entity->AddEntity(child.release());
         }
     }
+    TakePending(stream, depth, rejected ? nullptr : entity.get());
     return entity;
 }
 
@@ -170,9 +249,15 @@ std::unique_ptr<CEntity> ParseOne(CScriptStream &stream, const char *firstLine, 
 
 CEntity *ParseEntity(CScriptStream &stream, const char *firstLine)
 {
+    // A line of the caller's is copied, with room after it as the stream's lines have: the parser
+    // reads names eight bytes at a time and may end the line in place.
+    const size_t firstLength = firstLine ? std::strlen(firstLine) : 0;
+    std::string first(firstLine ? firstLine : "");
+    first.append(16, '\0');
+    const CLine given{first.data(), firstLength};
     for (;;) {
         bool rejected = false;
-        std::unique_ptr<CEntity> entity = ParseOne(stream, firstLine, 0, rejected);
+        std::unique_ptr<CEntity> entity = ParseOne(stream, firstLine ? &given : nullptr, 0, rejected);
         if (!entity)
             return nullptr;
         if (!rejected)
@@ -199,8 +284,12 @@ CEntityList *LoadScriptFile(const char *path, CScriptDiagnostics *diagnostics)
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     CScriptStream stream(file.get());
     stream.CollectDiagnostics(diagnostics);
-    while (CEntity *entity = ParseEntity(stream))
-        list->Add(entity);
+    {
+        // The entities of the file and their properties are carved from one arena.
+        const CScriptArena::CScope arena;
+        while (CEntity *entity = ParseEntity(stream))
+            list->Add(entity);
+    }
     if (diagnostics)
         return list;
     if (stream.ProblemCount() > 1)

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-// Deepest nesting of entities a script may have; deeper text stops the reading of the file.
-constexpr int kMaxScriptDepth = 100;
-
 // Reads every entity of the file. Never null: a file that cannot be opened gives an empty list
 // after the message "Can't load file: <path>". Problems in the text are reported in one message.
 CEntityList *LoadScriptFile(const char *path);

@@ -1,6 +1,7 @@
 // Entity script parser: any bytes must parse, query, dump and save without a fault.
 #include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
+#include "foundation/qim_script_arena.h"
 #include "platform/qim_message_sink.h"
 
 #include <cstdint>
@@ -74,8 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CScriptDiagnostics diagnostics;
     stream.CollectDiagnostics(&diagnostics);
     CEntityList list;
-    while (CEntity *entity = ParseEntity(stream))
-        list.Add(entity);
+    {
+        // As a file load does: entities from an arena, rejected ones freed while it is current.
+        const CScriptArena::CScope arena;
+        while (CEntity *entity = ParseEntity(stream))
+            list.Add(entity);
+    }
     if (file)
         std::fclose(file);
     for (const CScriptProblem &problem : diagnostics.problems)

@@ -209,6 +209,11 @@ TEST(Script, PropertyLineForms)
         {"a = b//c", "a", "b//c"},
         {"a = b = c", "a", "b"},
         {"k\t=\tv", "k", "v"},
+        // Around the length where short lines are cut in one piece.
+        {"abcdefg = 12345", "abcdefg", "12345"},
+        {"abcdefg = 123456", "abcdefg", "123456"},
+        {"abcdefghijklmn=", "abcdefghijklmn", ""},
+        {"a_rather_long_name\t=\tand_a_long_value more", "a_rather_long_name", "and_a_long_value"},
     };
     for (const Case &c : cases) {
         Loaded loaded = LoadText(std::string("e n\n{\n") + c.line + "\n}\n");
@@ -535,4 +540,111 @@ TEST(Script, CollectedProblemsComeWithTheirLinesAndNoMessage)
     EXPECT_EQ(none->GetCount(), 0);
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_EQ(missing[0].line, 0);
+}
+
+TEST(Script, PropertiesAroundChildrenKeepTheirOrderAndLines)
+{
+    // Properties before, between and after children belong to their own entity, in file order.
+    TempDir dir;
+    const std::string path = dir.Path("order.scn");
+    WriteFile(path, "s n\n{\na = 1\nc x\n{\nb = 2\nd y\n{\ne = 5\n}\nf = 6\n}\ng = 3\nh = 4\n}\n");
+    CScriptDiagnostics diagnostics;
+    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    ASSERT_EQ(list->GetCount(), 1);
+    struct Property {
+        const char *name;
+        const char *value;
+        int line;
+    };
+    const struct {
+        const CEntity *entity;
+        std::vector<Property> properties;
+    } expected[] = {
+        {list->GetAt(0), {{"a", "1", 3}, {"g", "3", 13}, {"h", "4", 14}}},
+        {list->GetAt(0)->GetEntityByName("x"), {{"b", "2", 6}, {"f", "6", 11}}},
+        {list->GetAt(0)->GetEntityByName("x")->GetEntityByName("y"), {{"e", "5", 9}}},
+    };
+    for (const auto &e : expected) {
+        ASSERT_NE(e.entity, nullptr);
+        ASSERT_EQ(e.entity->GetPropertiesCount(), static_cast<int>(e.properties.size()));
+        for (size_t i = 0; i < e.properties.size(); ++i) {
+            const CProperty *property = e.entity->GetProperty(static_cast<int>(i));
+            EXPECT_EQ(property->Name(), e.properties[i].name);
+            EXPECT_EQ(property->Value(), e.properties[i].value);
+            EXPECT_EQ(diagnostics.LineOf(property), e.properties[i].line) << e.properties[i].name;
+        }
+    }
+}
+
+TEST(Script, LinesAcrossTheReadBlocksEnd)
+{
+    // The reader takes the file in blocks of 256 KiB: a line that the block's end cuts (in its
+    // name, between CR and LF, just after LF) or an over-long line across it reads as in one piece.
+    constexpr size_t kBlock = size_t(256) << 10;
+    const std::string target = "key = value\r\n";
+    const std::string longLine = "long = " + std::string(400, 'v') + "\r\n";
+    struct Case {
+        const std::string *line;
+        size_t cutAt; // bytes of the line before the block's end
+    };
+    const Case cases[] = {{&target, 0}, {&target, 2}, {&target, 11}, {&target, 12}, {&target, 13}, {&longLine, 100}};
+    for (const Case &c : cases) {
+        // Filler properties of 100 bytes with CR LF, then one shorter to put the line in place.
+        std::string text = "e n\r\n{\r\n";
+        int lines = 2;
+        const std::string filler = "f = " + std::string(94, 'x') + "\r\n";
+        while (text.size() + filler.size() + c.cutAt < kBlock) {
+            text += filler;
+            ++lines;
+        }
+        const size_t gap = kBlock - c.cutAt - text.size();
+        if (gap > 0) {
+            ASSERT_GE(gap, 7u);
+            text += "g = " + std::string(gap - 6, 'y') + "\r\n";
+            ++lines;
+        }
+        ASSERT_EQ(text.size() + c.cutAt, kBlock);
+        text += *c.line + "after = 1\r\n}\r\n";
+        const int lineOfTarget = lines + 1;
+
+        TempDir dir;
+        const std::string path = dir.Path("block.scn");
+        WriteFile(path, text);
+        CScriptDiagnostics diagnostics;
+        std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+        ASSERT_EQ(list->GetCount(), 1) << c.cutAt;
+        const CEntity *e = list->GetAt(0);
+        if (c.line == &target) {
+            EXPECT_TRUE(diagnostics.problems.empty()) << c.cutAt;
+            const CProperty *key = e->GetProperty("key", 0);
+            ASSERT_NE(key, nullptr) << c.cutAt;
+            EXPECT_EQ(key->Value(), "value") << c.cutAt;
+            EXPECT_EQ(diagnostics.LineOf(key), lineOfTarget) << c.cutAt;
+            EXPECT_EQ(e->GetPropertyValueAsInt("after"), 1) << c.cutAt;
+            EXPECT_EQ(e->GetProperty("f", 0)->Value().Str(), std::string(94, 'x'));
+        } else {
+            ASSERT_EQ(diagnostics.problems.size(), 1u);
+            EXPECT_EQ(diagnostics.problems[0].line, lineOfTarget);
+            EXPECT_EQ(e->GetPropertyValueAsString("long").Str(), std::string(255 - 7, 'v'));
+            EXPECT_FALSE(e->PropertyExists("after"));
+        }
+    }
+}
+
+TEST(Script, DroppedEntitiesLeaveNoPropertyLines)
+{
+    // The properties of a dropped entity are not noted: a later property (here a statement's, which
+    // has no line of its own) could otherwise come to the same address and take a stale line.
+    TempDir dir;
+    const std::string path = dir.Path("dropped.scn");
+    WriteFile(path, "single\n{\nx = 1\ny = 2\n}\ngood one\n{\nz = 3\ncode c\n{\nAPP.GOTOSCENE(menu)\n}\n}\n");
+    CScriptDiagnostics diagnostics;
+    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    ASSERT_EQ(list->GetCount(), 1);
+    const CEntity *good = list->GetAt(0);
+    EXPECT_EQ(diagnostics.propertyLines.size(), 1u);
+    EXPECT_EQ(diagnostics.LineOf(good->GetProperty("z", 0)), 8);
+    const CEntity *call = good->GetEntity("code", 0)->GetChildEntity(0);
+    for (int i = 0; i < call->GetPropertiesCount(); ++i)
+        EXPECT_EQ(diagnostics.LineOf(call->GetProperty(i)), 0);
 }
