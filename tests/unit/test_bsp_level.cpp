@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 using namespace qim::platform;
@@ -569,22 +570,22 @@ TEST(Q3Patch, TessellationHitsTheCornersAndCountsItsVertices)
             v.lt = float(r) * 0.5f;
         }
     struct Case {
-        int level;
+        int across, down;
         size_t vertices, indices;
-    } cases[] = {{1, 2 * 4, 2 * 6}, {2, 2 * 9, 2 * 24}, {8, 2 * 81, 2 * 384}};
+    } cases[] = {{1, 1, 2 * 4, 2 * 6}, {2, 2, 2 * 9, 2 * 24}, {8, 8, 2 * 81, 2 * 384}, {3, 1, 2 * 8, 2 * 18}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.level);
+        SCOPED_TRACE(testing::Message() << c.across << " x " << c.down);
         CBspFaceMesh mesh;
-        ASSERT_TRUE(TessellateQ3Patch(controls, 5, 3, c.level, mesh));
+        ASSERT_TRUE(TessellateQ3Patch(controls, 5, 3, c.across, c.down, mesh));
         EXPECT_EQ(mesh.vertices.size(), c.vertices);
         EXPECT_EQ(mesh.indices.size(), c.indices);
-        const size_t side = size_t(c.level) + 1;
+        const size_t columns = size_t(c.across) + 1, rows = size_t(c.down) + 1;
         // Corners of both pieces are their control points exactly.
         for (int piece = 0; piece < 2; ++piece) {
-            const size_t base = size_t(piece) * side * side;
-            const CBspDrawVertex *corners[4] = {&mesh.vertices[base], &mesh.vertices[base + side - 1],
-                                                &mesh.vertices[base + side * (side - 1)],
-                                                &mesh.vertices[base + side * side - 1]};
+            const size_t base = size_t(piece) * columns * rows;
+            const CBspDrawVertex *corners[4] = {&mesh.vertices[base], &mesh.vertices[base + columns - 1],
+                                                &mesh.vertices[base + columns * (rows - 1)],
+                                                &mesh.vertices[base + columns * rows - 1]};
             const CBspDrawVertex *controlsAt[4] = {&controls[size_t(2 * piece)], &controls[size_t(2 * piece + 2)],
                                                    &controls[size_t(10 + 2 * piece)], &controls[size_t(12 + 2 * piece)]};
             for (int k = 0; k < 4; ++k) {
@@ -609,17 +610,57 @@ TEST(Q3Patch, TessellationHitsTheCornersAndCountsItsVertices)
     }
 }
 
-TEST(Q3Patch, LevelOfDetailGrowsWithThePatchSize)
+TEST(Q3Patch, LevelOfDetailFollowsTheBendOfEachDirection)
 {
-    auto flat = [](float size) {
+    // A 3 x 3 patch `size` units square whose middle column is lifted by `lift`: it bends across
+    // (along its rows) and runs straight down.
+    auto lifted = [](float size, float lift) {
         std::vector<CBspDrawVertex> controls(9);
         for (int i = 0; i < 9; ++i)
-            controls[size_t(i)].position = CVector3(float(i % 3) * size / 2, 0, float(i / 3) * size / 2);
+            controls[size_t(i)].position =
+                CVector3(float(i % 3) * size / 2, i % 3 == 1 ? lift : 0.0f, float(i / 3) * size / 2);
         return controls;
     };
-    EXPECT_EQ(Q3PatchLevel(flat(0.1f), 3, 3), kQ3PatchMinLevel);
-    EXPECT_EQ(Q3PatchLevel(flat(1.0f), 3, 3), 4);
-    EXPECT_EQ(Q3PatchLevel(flat(8.0f), 3, 3), kQ3PatchMaxLevel);
+    struct Case {
+        const char *name;
+        float size, lift;
+        int across, down;
+    } cases[] = {
+        {"flat, however large", 100.0f, 0.0f, 1, 1},
+        // The chord strays lift / 2; n steps bring that under 1/16 when n² >= 8 lift.
+        {"slight bend", 8.0f, 0.5f, 2, 1},
+        {"arch", 8.0f, 2.0f, 4, 1},
+        {"tight bend", 1.0f, 2.0f, 4, 1},
+        {"deep bend stops at the most", 8.0f, 100.0f, kQ3PatchMaxLevel, 1},
+        {"unbounded", 8.0f, std::numeric_limits<float>::infinity(), kQ3PatchMaxLevel, kQ3PatchMaxLevel},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CQ3PatchLevels levels = Q3PatchLevels(lifted(c.size, c.lift), 3, 3);
+        EXPECT_EQ(levels.across, c.across);
+        EXPECT_EQ(levels.down, c.down);
+    }
+    // Turned a quarter (rows and columns swapped), the bend is down.
+    std::vector<CBspDrawVertex> turned = lifted(8.0f, 2.0f);
+    for (int r = 0; r < 3; ++r)
+        for (int c = r + 1; c < 3; ++c)
+            std::swap(turned[size_t(r * 3 + c)], turned[size_t(c * 3 + r)]);
+    const CQ3PatchLevels levels = Q3PatchLevels(turned, 3, 3);
+    EXPECT_EQ(levels.across, 1);
+    EXPECT_EQ(levels.down, 4);
+    // Drawn at the levels chosen, the surface stays within the tolerance of the curve: between two
+    // drawn points of the arch's edge, the curve (height 4 u (1 - u)) strays at most that far.
+    const int steps = Q3PatchLevels(lifted(8.0f, 2.0f), 3, 3).across;
+    CBspFaceMesh mesh;
+    ASSERT_TRUE(TessellateQ3Patch(lifted(8.0f, 2.0f), 3, 3, steps, 1, mesh));
+    float worst = 0;
+    for (int k = 0; k < steps; ++k) {
+        const float u = (float(k) + 0.5f) / float(steps);
+        const float drawn = (mesh.vertices[size_t(k)].position.y + mesh.vertices[size_t(k + 1)].position.y) / 2;
+        worst = std::max(worst, std::fabs(4 * u * (1 - u) - drawn));
+    }
+    EXPECT_GT(worst, 0.0f);
+    EXPECT_LE(worst, kQ3PatchTolerance + 1e-5f);
 }
 
 TEST(BspLevel, WorldLoadsFromTheMapsDirectoryWithItsObserver)
