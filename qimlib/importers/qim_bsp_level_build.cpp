@@ -18,9 +18,11 @@
 #include "platform/qim_fs.h"
 #include "world3d/qim_animframes.h"
 
+#include <algorithm>
+
 namespace {
 
-// A light-map block as an opaque texture, filled row by row; blank when it cannot be locked.
+// A light-map block as an opaque texture of brightened texels, filled row by row; blank when it cannot be locked.
 std::unique_ptr<CTexture> MakeLightMap(CWorldBase *world, const uint8_t *texels)
 {
     auto texture = std::make_unique<CTexture>(world, uint32_t(kQ3LightMapSide), uint32_t(kQ3LightMapSide));
@@ -30,8 +32,7 @@ std::unique_ptr<CTexture> MakeLightMap(CWorldBase *world, const uint8_t *texels)
     for (int y = 0; y < kQ3LightMapSide; ++y)
         for (int x = 0; x < kQ3LightMapSide; ++x) {
             const uint8_t *p = texels + (size_t(y) * kQ3LightMapSide + size_t(x)) * 3;
-            texture->SetPixel(uint32_t(x), uint32_t(y),
-                              0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]));
+            texture->SetPixel(uint32_t(x), uint32_t(y), Q3LightMapTexel(p[0], p[1], p[2]));
         }
     texture->Unlock();
     return texture;
@@ -250,6 +251,16 @@ std::unique_ptr<CBspLevel> CLevelBuilder::Build(const std::string &name)
 }
 
 } // namespace
+
+uint32_t Q3LightMapTexel(uint8_t r, uint8_t g, uint8_t b)
+{
+    uint32_t c[3] = {uint32_t(r) * 4, uint32_t(g) * 4, uint32_t(b) * 4};
+    const uint32_t brightest = std::max({c[0], c[1], c[2]});
+    if (brightest > 255)
+        for (uint32_t &channel : c)
+            channel = channel * 255 / brightest;
+    return 0xFF000000u | c[0] << 16 | c[1] << 8 | c[2];
+}
 
 std::unique_ptr<CBspLevel> BuildBspLevel(CWorldBase *world, const CQ3BspFile &file, const std::string &name,
                                          const CBspLevelOptions &options)

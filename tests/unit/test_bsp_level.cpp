@@ -453,8 +453,7 @@ TEST_F(BspLevelRenderTest, LightMapsAndTexturesFollowTheFaces)
         EXPECT_EQ(lightMap->GetName(), "GENERATED FROM MEMORY");
         EXPECT_EQ(world->GetTexturesManager()->FindByName("GENERATED FROM MEMORY") != nullptr, true);
         ASSERT_TRUE(lightMap->Lock());
-        const uint32_t expected =
-            0xFF000000u | uint32_t(kRoomLight[k][0]) << 16 | uint32_t(kRoomLight[k][1]) << 8 | kRoomLight[k][2];
+        const uint32_t expected = Q3LightMapTexel(kRoomLight[k][0], kRoomLight[k][1], kRoomLight[k][2]);
         EXPECT_EQ(lightMap->GetBits()[0], expected);
         EXPECT_EQ(lightMap->GetBits()[127 + 127 * size_t(lightMap->GetPitch() / 4)], expected);
         lightMap->Unlock();
@@ -480,6 +479,24 @@ TEST_F(BspLevelRenderTest, LightMapsAndTexturesFollowTheFaces)
         EXPECT_EQ(subset->GetMaterial()->GetColorTexture(), nullptr);
         EXPECT_EQ(subset->GetMaterial()->GetDiffuseTexture(), c.lightMap);
     }
+}
+
+TEST(BspLevel, LightMapTexelsAreBrightenedKeepingTheirHue)
+{
+    struct Case {
+        uint8_t in[3];
+        uint32_t out;
+    } cases[] = {
+        {{0, 0, 0}, 0xFF000000u},
+        {{10, 20, 30}, 0xFF285078u},         // four times over: 40, 80, 120
+        {{63, 1, 0}, 0xFFFC0400u},           // 252 stays below the limit
+        {{240, 160, 80}, 0xFFFFAA55u},       // 960, 640, 320 scaled to 255, 170, 85: still orange
+        {{255, 255, 255}, 0xFFFFFFFFu},
+        {{100, 0, 200}, 0xFF7F00FFu},        // 400, 0, 800 scaled to 127, 0, 255
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Q3LightMapTexel(c.in[0], c.in[1], c.in[2]), c.out) << int(c.in[0]) << "," << int(c.in[1]) << ","
+                                                                     << int(c.in[2]);
 }
 
 TEST_F(BspLevelRenderTest, TextureSwitchesReachEveryFace)
@@ -747,16 +764,18 @@ TEST(BspLevelPixels, FirstRoomShowsLightMappedWallsAndHiddenRoomsAreNotDrawn)
         EXPECT_EQ(device->GetDevice()->ReadBackBuffer(frame), Result::Ok);
         return frame;
     };
-    // The wall at x = 0 fills the view: the white texture times room 0's light map.
+    // The wall at x = 0 fills the view: the white texture times room 0's light map (240, 160, 80)
+    // brightened four times with its hue kept: 255, 170, 85, not white.
+    const int lit[3] = {255, 170, 85};
     for (const CVector3 &towards : {CVector3(-1, 0, 0), CVector3(1, 0, 0), CVector3(0, 0, 1)}) {
         SCOPED_TRACE(towards.x + 2 * towards.z);
         const CImage frame = draw(towards);
         ASSERT_EQ(frame.Width(), 800u);
         for (auto [x, y] : {std::pair{400u, 300u}, std::pair{100u, 100u}, std::pair{700u, 500u}}) {
             const uint32_t pixel = frame.At(x, y);
-            EXPECT_NEAR(int(Channel(pixel, 16)), kRoomLight[0][0], 3) << x << "," << y;
-            EXPECT_NEAR(int(Channel(pixel, 8)), kRoomLight[0][1], 3) << x << "," << y;
-            EXPECT_NEAR(int(Channel(pixel, 0)), kRoomLight[0][2], 3) << x << "," << y;
+            EXPECT_NEAR(int(Channel(pixel, 16)), lit[0], 3) << x << "," << y;
+            EXPECT_NEAR(int(Channel(pixel, 8)), lit[1], 3) << x << "," << y;
+            EXPECT_NEAR(int(Channel(pixel, 0)), lit[2], 3) << x << "," << y;
         }
     }
     // Looking along the rooms: room 2 lies in the view but room 0's cluster does not see it.
@@ -768,7 +787,7 @@ TEST(BspLevelPixels, FirstRoomShowsLightMappedWallsAndHiddenRoomsAreNotDrawn)
     EXPECT_LT(seen, level->GetBatches()->GetDrawCalls());
     EXPECT_LT(seenTriangles, level->GetBatches()->GetDrawnTriangles());
     // The picture is the same: the wall between the rooms hides what was left out.
-    EXPECT_NEAR(int(Channel(unculled.At(400, 300), 16)), kRoomLight[0][0], 3);
+    EXPECT_NEAR(int(Channel(unculled.At(400, 300), 8)), lit[1], 3);
 }
 
 // The fuzz corpus holds what the writer makes; QIM_UPDATE_BSP_SEEDS=1 writes it anew.
