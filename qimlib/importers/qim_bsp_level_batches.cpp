@@ -5,6 +5,7 @@
 #include "geometry/qim_material.h"
 #include "geometry/qim_vbuffer.h"
 #include "importers/qim_bsp_level.h"
+#include "world3d/qim_object3d.h"
 
 #include <algorithm>
 #include <limits>
@@ -47,7 +48,12 @@ void CBspLevelBatches::AddFace(int face, const CBspFaceMesh &mesh, CTexture *col
     const uint32_t first = uint32_t(group->indices.size());
     for (uint32_t index : mesh.indices)
         group->indices.push_back(base + index);
-    group->ranges.push_back({face, first, uint32_t(mesh.indices.size())});
+    CVector3 lo = mesh.vertices.empty() ? CVector3() : mesh.vertices[0].position, hi = lo;
+    for (const CBspDrawVertex &v : mesh.vertices) {
+        lo = CVector3(std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z));
+        hi = CVector3(std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z));
+    }
+    group->ranges.push_back({face, first, uint32_t(mesh.indices.size()), (lo + hi) * 0.5f});
     vertices_.insert(vertices_.end(), mesh.vertices.begin(), mesh.vertices.end());
 }
 
@@ -114,7 +120,22 @@ void CBspLevelBatches::Draw(const CBspLevel &level)
     device->SetRenderState(RenderState::ZWriteEnable, 1);
     device->SetRenderState(RenderState::DepthBias, 14);
     device->SetRenderState(RenderState::FillMode, uint32_t(FillMode::Solid));
-    for (Group &g : groups_) {
+    // Nearest first: each group by its drawn face nearest the eye.
+    const CVector3 eye = level.GetObserver() ? level.GetObserver()->GetPosition() : CVector3();
+    order_.clear();
+    for (size_t i = 0; i < groups_.size(); ++i) {
+        float nearest = std::numeric_limits<float>::infinity();
+        for (const Range &range : groups_[i].ranges)
+            if (level.IsFaceDrawn(range.face)) {
+                const CVector3 d = range.centre - eye;
+                nearest = std::min(nearest, d.Dot(d));
+            }
+        if (nearest != std::numeric_limits<float>::infinity())
+            order_.emplace_back(nearest, i);
+    }
+    std::sort(order_.begin(), order_.end());
+    for (const auto &[distance, index] : order_) {
+        Group &g = groups_[index];
         bool applied = false;
         uint32_t runFirst = 0, runCount = 0;
         auto flush = [&] {

@@ -419,6 +419,23 @@ TEST_F(BspLevelRenderTest, GroupedDrawingDrawsTheSameFacesInFewerCalls)
     EXPECT_EQ(batches->GetDrawnTriangles() * 3, batches->GetIndexCount());
 }
 
+TEST_F(BspLevelRenderTest, GroupsAreDrawnNearestFirst)
+{
+    const RoomsLevel rooms = MakeRoomsLevel();
+    auto level = Load(rooms.description, true);
+    // The wall texture is missing, so a group's first stage is its light map, one per room.
+    auto idOf = [&](int room) { return static_cast<CRecordingTexture *>(level->GetLightMap(room)->GetD3DTexture())->Id(); };
+    for (int room : {0, 1, 2}) {
+        SCOPED_TRACE(room);
+        // Nearer the ceiling than the floor (room 2's floor has no light map).
+        eye.SetPosition(RoomMiddle(room) + CVector3(0, 1, 0));
+        const size_t before = Draws().size();
+        level->Render();
+        ASSERT_GE(Draws().size(), before + 2);
+        EXPECT_EQ(Draws()[before].textureId, idOf(room));
+    }
+}
+
 TEST_F(BspLevelRenderTest, LeavesOutsideTheViewAreSkipped)
 {
     const RoomsLevel rooms = MakeRoomsLevel();
