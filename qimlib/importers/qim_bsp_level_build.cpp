@@ -29,11 +29,16 @@ std::unique_ptr<CTexture> MakeLightMap(CWorldBase *world, const uint8_t *texels)
     texture->SetName("GENERATED FROM MEMORY");
     if (!texture->Lock())
         return texture;
-    for (int y = 0; y < kQ3LightMapSide; ++y)
-        for (int x = 0; x < kQ3LightMapSide; ++x) {
-            const uint8_t *p = texels + (size_t(y) * kQ3LightMapSide + size_t(x)) * 3;
-            texture->SetPixel(uint32_t(x), uint32_t(y), Q3LightMapTexel(p[0], p[1], p[2]));
-        }
+    // Row by row into the locked level, as far as the surface reaches.
+    const uint32_t side = uint32_t(kQ3LightMapSide);
+    const uint32_t width = std::min(side, texture->GetSurfaceWidth());
+    const uint32_t height = std::min(side, texture->GetSurfaceHeight());
+    for (uint32_t y = 0; y < height; ++y) {
+        uint32_t *row = texture->GetBits() + size_t(y) * size_t(texture->GetPitch() / 4);
+        const uint8_t *p = texels + size_t(y) * side * 3;
+        for (uint32_t x = 0; x < width; ++x, p += 3)
+            row[x] = Q3LightMapTexel(p[0], p[1], p[2]);
+    }
     texture->Unlock();
     return texture;
 }
