@@ -8,6 +8,7 @@
 #include "world3d/qim_object3d.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 using namespace qim::platform;
@@ -70,28 +71,48 @@ bool CBspLevelBatches::Finish()
     auto indexBuffer = std::make_unique<CIBufferStd>(GetWorld(), int32_t(indexSlots));
     if (!vertexBuffer->GetDeviceBuffer() || !indexBuffer->GetDeviceBuffer())
         return false;
-    if (!vertexBuffer->Lock())
+    // Written straight into the locked bytes: a level has tens of thousands of vertices.
+    const VertexLayout *layout = vertexBuffer->GetLayout();
+    if (!layout || layout->color < 0 || layout->tex0 < 0 || layout->tex1 < 0 ||
+        vertexBuffer->GetVertexCount() != int32_t(vertices_.size()))
         return false;
+    uint8_t *vertexBytes = vertexBuffer->Lock();
+    if (!vertexBytes)
+        return false;
+    const uint32_t white = 0xFFFFFFFFu;
     for (size_t i = 0; i < vertices_.size(); ++i) {
         const CBspDrawVertex &v = vertices_[i];
-        vertexBuffer->SetPosition(int32_t(i), v.position);
-        vertexBuffer->SetColor(int32_t(i), 0xFFFFFFFFu);
-        vertexBuffer->SetTexCoord(int32_t(i), CVector2(v.s, v.t), 0);
-        vertexBuffer->SetTexCoord(int32_t(i), CVector2(v.ls, v.lt), 1);
+        uint8_t *out = vertexBytes + i * layout->stride;
+        const float position[3] = {v.position.x, v.position.y, v.position.z};
+        const float texture[2] = {v.s, v.t}, lightMap[2] = {v.ls, v.lt};
+        std::memcpy(out, position, sizeof position);
+        std::memcpy(out + layout->color, &white, 4);
+        std::memcpy(out + layout->tex0, texture, sizeof texture);
+        std::memcpy(out + layout->tex1, lightMap, sizeof lightMap);
     }
     vertexBuffer->Unlock();
-    if (!indexBuffer->Lock())
+    if (indexBuffer->GetIndexCount() != int32_t(indexSlots))
         return false;
+    uint8_t *indexBytes = indexBuffer->Lock();
+    if (!indexBytes)
+        return false;
+    const bool wide = indexBuffer->GetIndexSize() == 4;
+    std::memset(indexBytes, 0, indexSlots * (wide ? 4 : 2));
     uint32_t at = 0;
     for (Group &g : groups_) {
         for (Range &range : g.ranges)
             range.first += at;
-        for (uint32_t index : g.indices)
-            indexBuffer->SetIndex(int32_t(at++), index);
+        for (uint32_t index : g.indices) {
+            if (wide) {
+                std::memcpy(indexBytes + size_t(at) * 4, &index, 4);
+            } else {
+                const uint16_t narrow = uint16_t(index);
+                std::memcpy(indexBytes + size_t(at) * 2, &narrow, 2);
+            }
+            ++at;
+        }
         g.indices = std::vector<uint32_t>();
     }
-    for (int32_t i = int32_t(at); i < int32_t(indexSlots); ++i)
-        indexBuffer->SetIndex(i, 0);
     indexBuffer->Unlock();
     indexBuffer->SetVertexBuffer(vertexBuffer.get());
     vertexCount_ = int32_t(vertices_.size());
