@@ -5,6 +5,8 @@
 #include "foundation/qim_message.h"
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_texture.h"
+#include "frame/qim_textures_manager.h"
+#include "frame/qim_world_base.h"
 #include "importers/qim_bsp_level_batches.h"
 #include "platform/qim_assert.h"
 #include "world3d/qim_animframes.h"
@@ -23,6 +25,9 @@ CBspLevel::~CBspLevel()
     batches_.reset();
     faces_.clear();
     lightMaps_.clear();
+    if (CTexturesManager *manager = GetWorld() ? GetWorld()->GetTexturesManager() : nullptr)
+        for (CTexture *texture : heldTextures_)
+            manager->Release(texture);
 }
 
 void CBspLevel::InitVisibility() { drawnFaces_.assign((faces_.size() + 63) / 64, 0); }
@@ -31,7 +36,33 @@ void CBspLevel::AddFace(std::unique_ptr<CAnimFrames> face) { faces_.push_back(st
 
 CAnimFrames *CBspLevel::GetFace(int index) const
 {
-    return index >= 0 && size_t(index) < faces_.size() ? faces_[size_t(index)].get() : nullptr;
+    if (index < 0 || size_t(index) >= faces_.size())
+        return nullptr;
+    std::unique_ptr<CAnimFrames> &face = faces_[size_t(index)];
+    if (!face && makeFace_) {
+        face = makeFace_(index);
+        if (!face)
+            face = std::make_unique<CAnimFrames>(GetWorld());
+        // A face made late takes the switches made before.
+        if (!colorTexturesOn_)
+            SwitchTextures(*face, true, false);
+        if (!lightMapsOn_)
+            SwitchTextures(*face, false, false);
+    }
+    return face.get();
+}
+
+void CBspLevel::SetFaceMaker(int count, FaceMaker make)
+{
+    faces_.clear();
+    faces_.resize(size_t(std::max(count, 0)));
+    makeFace_ = std::move(make);
+}
+
+void CBspLevel::HoldTextureUse(CTexture *texture)
+{
+    if (texture)
+        heldTextures_.push_back(texture);
 }
 
 void CBspLevel::AddLightMap(std::unique_ptr<CTexture> texture)
@@ -108,15 +139,18 @@ void CBspLevel::Update()
 {
     if (renderAll != 1)
         return;
+    // Faces not made yet have nothing to move.
     for (const auto &face : faces_)
-        face->Update();
+        if (face)
+            face->Update();
 }
 
 void CBspLevel::DrawFace(int face)
 {
     if (batches_)
         return;
-    faces_[size_t(face)]->Render();
+    if (CAnimFrames *frames = GetFace(face))
+        frames->Render();
 }
 
 void CBspLevel::Render()
@@ -200,21 +234,28 @@ void CBspLevel::Render()
         batches_->Draw(*this);
 }
 
+void CBspLevel::SwitchTextures(CAnimFrames &face, bool color, bool on)
+{
+    for (int f = 0; f < face.GetFramesCount(); ++f) {
+        CMeshFrame *frame = face.GetFrame(f);
+        for (int s = 0; s < frame->GetSubsetsCount(); ++s) {
+            CMaterial *material = frame->GetSubset(s)->GetMaterial();
+            if (!material)
+                continue;
+            if (color)
+                on ? material->EnableColorTexture() : material->DisableColorTexture();
+            else
+                on ? material->EnableDiffuseTexture() : material->DisableDiffuseTexture();
+        }
+    }
+}
+
 void CBspLevel::SwitchTextures(bool color, bool on)
 {
+    (color ? colorTexturesOn_ : lightMapsOn_) = on;
     for (const auto &face : faces_)
-        for (int f = 0; f < face->GetFramesCount(); ++f) {
-            CMeshFrame *frame = face->GetFrame(f);
-            for (int s = 0; s < frame->GetSubsetsCount(); ++s) {
-                CMaterial *material = frame->GetSubset(s)->GetMaterial();
-                if (!material)
-                    continue;
-                if (color)
-                    on ? material->EnableColorTexture() : material->DisableColorTexture();
-                else
-                    on ? material->EnableDiffuseTexture() : material->DisableDiffuseTexture();
-            }
-        }
+        if (face)
+            SwitchTextures(*face, color, on);
     if (batches_)
         batches_->SwitchTextures(color, on);
 }

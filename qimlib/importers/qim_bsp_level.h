@@ -7,6 +7,7 @@
 #include "importers/qim_q3bsp_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,14 @@ public:
     // Contents, in file order.
     void AddFace(std::unique_ptr<CAnimFrames> face);
     int GetFacesCount() const { return int(faces_.size()); }
+    // Made on first use when the level has a face maker.
     CAnimFrames *GetFace(int index) const;
+    // `count` faces whose frame sets `make` builds when first asked for (a level drawn from its
+    // grouped buffers needs them only for the API); replaces the faces added before.
+    using FaceMaker = std::function<std::unique_ptr<CAnimFrames>(int)>;
+    void SetFaceMaker(int count, FaceMaker make);
+    // Uses of textures the level keeps for its faces, given back when it goes.
+    void HoldTextureUse(CTexture *texture);
     void AddPlane(const CBspLevelPlane &plane) { planes_.push_back(plane); }
     const std::vector<CBspLevelPlane> &GetPlanes() const { return planes_; }
     void AddNode(const CQ3BspNode &node) { nodes_.push_back(node); }
@@ -105,8 +113,13 @@ public:
 private:
     void DrawFace(int face);
     void SwitchTextures(bool color, bool on);
+    static void SwitchTextures(CAnimFrames &face, bool color, bool on);
 
-    std::vector<std::unique_ptr<CAnimFrames>> faces_;
+    mutable std::vector<std::unique_ptr<CAnimFrames>> faces_;
+    FaceMaker makeFace_;
+    std::vector<CTexture *> heldTextures_;
+    bool colorTexturesOn_ = true;
+    bool lightMapsOn_ = true;
     std::vector<CBspLevelPlane> planes_;
     std::vector<CQ3BspNode> nodes_;
     std::vector<CQ3BspLeaf> leaves_;

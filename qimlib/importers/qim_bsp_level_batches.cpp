@@ -5,8 +5,10 @@
 #include "geometry/qim_material.h"
 #include "geometry/qim_vbuffer.h"
 #include "importers/qim_bsp_level.h"
+#include "world3d/qim_object3d.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 using namespace qim::platform;
@@ -47,7 +49,12 @@ void CBspLevelBatches::AddFace(int face, const CBspFaceMesh &mesh, CTexture *col
     const uint32_t first = uint32_t(group->indices.size());
     for (uint32_t index : mesh.indices)
         group->indices.push_back(base + index);
-    group->ranges.push_back({face, first, uint32_t(mesh.indices.size())});
+    CVector3 lo = mesh.vertices.empty() ? CVector3() : mesh.vertices[0].position, hi = lo;
+    for (const CBspDrawVertex &v : mesh.vertices) {
+        lo = CVector3(std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z));
+        hi = CVector3(std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z));
+    }
+    group->ranges.push_back({face, first, uint32_t(mesh.indices.size()), (lo + hi) * 0.5f});
     vertices_.insert(vertices_.end(), mesh.vertices.begin(), mesh.vertices.end());
 }
 
@@ -64,28 +71,48 @@ bool CBspLevelBatches::Finish()
     auto indexBuffer = std::make_unique<CIBufferStd>(GetWorld(), int32_t(indexSlots));
     if (!vertexBuffer->GetDeviceBuffer() || !indexBuffer->GetDeviceBuffer())
         return false;
-    if (!vertexBuffer->Lock())
+    // Written straight into the locked bytes: a level has tens of thousands of vertices.
+    const VertexLayout *layout = vertexBuffer->GetLayout();
+    if (!layout || layout->color < 0 || layout->tex0 < 0 || layout->tex1 < 0 ||
+        vertexBuffer->GetVertexCount() != int32_t(vertices_.size()))
         return false;
+    uint8_t *vertexBytes = vertexBuffer->Lock();
+    if (!vertexBytes)
+        return false;
+    const uint32_t white = 0xFFFFFFFFu;
     for (size_t i = 0; i < vertices_.size(); ++i) {
         const CBspDrawVertex &v = vertices_[i];
-        vertexBuffer->SetPosition(int32_t(i), v.position);
-        vertexBuffer->SetColor(int32_t(i), 0xFFFFFFFFu);
-        vertexBuffer->SetTexCoord(int32_t(i), CVector2(v.s, v.t), 0);
-        vertexBuffer->SetTexCoord(int32_t(i), CVector2(v.ls, v.lt), 1);
+        uint8_t *out = vertexBytes + i * layout->stride;
+        const float position[3] = {v.position.x, v.position.y, v.position.z};
+        const float texture[2] = {v.s, v.t}, lightMap[2] = {v.ls, v.lt};
+        std::memcpy(out, position, sizeof position);
+        std::memcpy(out + layout->color, &white, 4);
+        std::memcpy(out + layout->tex0, texture, sizeof texture);
+        std::memcpy(out + layout->tex1, lightMap, sizeof lightMap);
     }
     vertexBuffer->Unlock();
-    if (!indexBuffer->Lock())
+    if (indexBuffer->GetIndexCount() != int32_t(indexSlots))
         return false;
+    uint8_t *indexBytes = indexBuffer->Lock();
+    if (!indexBytes)
+        return false;
+    const bool wide = indexBuffer->GetIndexSize() == 4;
+    std::memset(indexBytes, 0, indexSlots * (wide ? 4 : 2));
     uint32_t at = 0;
     for (Group &g : groups_) {
         for (Range &range : g.ranges)
             range.first += at;
-        for (uint32_t index : g.indices)
-            indexBuffer->SetIndex(int32_t(at++), index);
+        for (uint32_t index : g.indices) {
+            if (wide) {
+                std::memcpy(indexBytes + size_t(at) * 4, &index, 4);
+            } else {
+                const uint16_t narrow = uint16_t(index);
+                std::memcpy(indexBytes + size_t(at) * 2, &narrow, 2);
+            }
+            ++at;
+        }
         g.indices = std::vector<uint32_t>();
     }
-    for (int32_t i = int32_t(at); i < int32_t(indexSlots); ++i)
-        indexBuffer->SetIndex(i, 0);
     indexBuffer->Unlock();
     indexBuffer->SetVertexBuffer(vertexBuffer.get());
     vertexCount_ = int32_t(vertices_.size());
@@ -114,7 +141,22 @@ void CBspLevelBatches::Draw(const CBspLevel &level)
     device->SetRenderState(RenderState::ZWriteEnable, 1);
     device->SetRenderState(RenderState::DepthBias, 14);
     device->SetRenderState(RenderState::FillMode, uint32_t(FillMode::Solid));
-    for (Group &g : groups_) {
+    // Nearest first: each group by its drawn face nearest the eye.
+    const CVector3 eye = level.GetObserver() ? level.GetObserver()->GetPosition() : CVector3();
+    order_.clear();
+    for (size_t i = 0; i < groups_.size(); ++i) {
+        float nearest = std::numeric_limits<float>::infinity();
+        for (const Range &range : groups_[i].ranges)
+            if (level.IsFaceDrawn(range.face)) {
+                const CVector3 d = range.centre - eye;
+                nearest = std::min(nearest, d.Dot(d));
+            }
+        if (nearest != std::numeric_limits<float>::infinity())
+            order_.emplace_back(nearest, i);
+    }
+    std::sort(order_.begin(), order_.end());
+    for (const auto &[distance, index] : order_) {
+        Group &g = groups_[index];
         bool applied = false;
         uint32_t runFirst = 0, runCount = 0;
         auto flush = [&] {

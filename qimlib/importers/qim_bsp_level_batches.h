@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CBspLevel;
@@ -29,7 +30,9 @@ public:
     // buffers cannot be made (then nothing is drawn).
     bool Finish();
 
-    // Draws the faces the level marked drawn, group by group; neighbouring faces of a group go in one call.
+    // Draws the faces the level marked drawn, group by group, the group with the face nearest the
+    // level's observer first (near surfaces hide far ones before they are shaded); neighbouring
+    // faces of a group go in one call.
     void Draw(const CBspLevel &level);
     void SwitchTextures(bool color, bool on);
 
@@ -44,6 +47,7 @@ private:
     struct Range {
         int face;
         uint32_t first, count;
+        CVector3 centre; // of the face's bounds
     };
     struct Group {
         CTexture *color = nullptr;
@@ -55,6 +59,7 @@ private:
     };
 
     std::vector<Group> groups_;
+    std::vector<std::pair<float, size_t>> order_; // of the last Draw: distance², group
     std::vector<CBspDrawVertex> vertices_; // until Finish
     std::unique_ptr<CVBuffer> vertexBuffer_;
     std::unique_ptr<CIBuffer> indexBuffer_;

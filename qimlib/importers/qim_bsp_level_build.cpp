@@ -5,7 +5,6 @@
 #include "foundation/qim_resourcedirs.h"
 #include "foundation/qim_string.h"
 #include "frame/qim_texture.h"
-#include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
 #include "geometry/qim_ibuffer.h"
 #include "geometry/qim_meshframe.h"
@@ -19,21 +18,27 @@
 #include "platform/qim_fs.h"
 #include "world3d/qim_animframes.h"
 
+#include <algorithm>
+
 namespace {
 
-// A light-map block as an opaque texture, filled row by row; blank when it cannot be locked.
+// A light-map block as an opaque texture of brightened texels, filled row by row; blank when it cannot be locked.
 std::unique_ptr<CTexture> MakeLightMap(CWorldBase *world, const uint8_t *texels)
 {
     auto texture = std::make_unique<CTexture>(world, uint32_t(kQ3LightMapSide), uint32_t(kQ3LightMapSide));
     texture->SetName("GENERATED FROM MEMORY");
     if (!texture->Lock())
         return texture;
-    for (int y = 0; y < kQ3LightMapSide; ++y)
-        for (int x = 0; x < kQ3LightMapSide; ++x) {
-            const uint8_t *p = texels + (size_t(y) * kQ3LightMapSide + size_t(x)) * 3;
-            texture->SetPixel(uint32_t(x), uint32_t(y),
-                              0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]));
-        }
+    // Row by row into the locked level, as far as the surface reaches.
+    const uint32_t side = uint32_t(kQ3LightMapSide);
+    const uint32_t width = std::min(side, texture->GetSurfaceWidth());
+    const uint32_t height = std::min(side, texture->GetSurfaceHeight());
+    for (uint32_t y = 0; y < height; ++y) {
+        uint32_t *row = texture->GetBits() + size_t(y) * size_t(texture->GetPitch() / 4);
+        const uint8_t *p = texels + size_t(y) * side * 3;
+        for (uint32_t x = 0; x < width; ++x, p += 3)
+            row[x] = Q3LightMapTexel(p[0], p[1], p[2]);
+    }
     texture->Unlock();
     return texture;
 }
@@ -63,6 +68,66 @@ bool TextureFileExists(const std::string &resolved)
     return false;
 }
 
+// What a face's frame set is made of; the textures are held by the level.
+struct CFaceRecipe {
+    CBspFaceMesh mesh;
+    bool drawn = false;
+    bool fan = false;      // a polygon without mesh vertices: its own vertices as a fan
+    bool twoSided = false; // curved surfaces are seen from both sides
+    CTexture *color = nullptr;
+    CTexture *lightMap = nullptr;
+};
+
+// The face's frame set: one mesh frame of one subset over the face's own buffers.
+std::unique_ptr<CAnimFrames> MakeFaceFrames(CWorldBase *world, const CFaceRecipe &recipe)
+{
+    auto frames = std::make_unique<CAnimFrames>(world);
+    if (!recipe.drawn)
+        return frames;
+    const CBspFaceMesh &mesh = recipe.mesh;
+    auto frame = std::make_unique<CMeshFrame>(world);
+    auto subset = std::make_unique<CSubset>(world);
+    auto vertices = std::make_unique<CVBufferStd>(world, VERTEX_COLOR_TEX2, int32_t(mesh.vertices.size()));
+    if (vertices->Lock()) {
+        for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+            const CBspDrawVertex &v = mesh.vertices[i];
+            vertices->SetPosition(int32_t(i), v.position);
+            vertices->SetColor(int32_t(i), 0xFFFFFFFFu);
+            vertices->SetTexCoord(int32_t(i), CVector2(v.s, v.t), 0);
+            vertices->SetTexCoord(int32_t(i), CVector2(v.ls, v.lt), 1);
+        }
+        vertices->Unlock();
+    }
+    if (recipe.fan) {
+        subset->SetVertexBufferOwned(std::move(vertices));
+        subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_FAN);
+        subset->SetCull(CULL_CW);
+    } else {
+        // Compilers store a polygon's vertices in no drawing order: its mesh vertices say how they join.
+        auto indices = std::make_unique<CIBufferStd>(world, int32_t(mesh.indices.size()));
+        if (indices->Lock()) {
+            for (size_t i = 0; i < mesh.indices.size(); ++i)
+                indices->SetIndex(int32_t(i), mesh.indices[i]);
+            indices->Unlock();
+        }
+        indices->SetVertexBuffer(vertices.get());
+        subset->SetVertexBufferOwned(std::move(vertices));
+        subset->SetIndexBuffer(std::move(indices));
+        subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
+        subset->SetCull(recipe.twoSided ? CULL_NONE : CULL_CW);
+    }
+    subset->SetDrawMode(DRAW_SOLID);
+    CMaterial *material = subset->GetMaterial();
+    if (recipe.color)
+        material->SetColorTexture(recipe.color);
+    if (recipe.lightMap)
+        material->SetDiffuseTexture(recipe.lightMap);
+    frame->AddSubset(std::move(subset));
+    frames->AddFrame(std::move(frame));
+    frames->Prepare();
+    return frames;
+}
+
 class CLevelBuilder {
 public:
     CLevelBuilder(CWorldBase *world, const CQ3BspFile &file, const CBspLevelOptions &options)
@@ -76,8 +141,7 @@ public:
 
 private:
     CTexture *ColorTexture(int32_t index);
-    void BuildFace(int index, const CQ3BspFace &face, CBspLevelBatches *batches);
-    void Finish(CSubset &subset, const CQ3BspFace &face, CTexture *color);
+    CFaceRecipe Recipe(const CQ3BspFace &face);
 
     CWorldBase *world_;
     const CQ3BspFile &file_;
@@ -108,80 +172,20 @@ CTexture *CLevelBuilder::ColorTexture(int32_t index)
     return textures_[size_t(index)];
 }
 
-void CLevelBuilder::Finish(CSubset &subset, const CQ3BspFace &face, CTexture *color)
+CFaceRecipe CLevelBuilder::Recipe(const CQ3BspFace &face)
 {
-    CMaterial *material = subset.GetMaterial();
-    if (color)
-        material->SetColorTexture(color);
-    if (face.lightMap >= 0)
-        if (CTexture *lightMap = level_->GetLightMap(face.lightMap))
-            material->SetDiffuseTexture(lightMap);
-}
-
-void CLevelBuilder::BuildFace(int index, const CQ3BspFace &face, CBspLevelBatches *batches)
-{
-    auto frames = std::make_unique<CAnimFrames>(world_);
-    CBspFaceMesh mesh;
-    const bool drawn = BuildQ3FaceMesh(file_, face, options_.patchLevel, mesh);
-    if (!drawn || (face.type != Q3_FACE_POLYGON && mesh.indices.empty())) {
-        level_->AddFace(std::move(frames));
-        return;
+    CFaceRecipe recipe;
+    const bool built = BuildQ3FaceMesh(file_, face, options_.patchLevel, recipe.mesh);
+    if (!built || (face.type != Q3_FACE_POLYGON && recipe.mesh.indices.empty())) {
+        recipe.mesh = CBspFaceMesh();
+        return recipe;
     }
-    CTexture *color = ColorTexture(face.texture);
-    auto frame = std::make_unique<CMeshFrame>(world_);
-    auto subset = std::make_unique<CSubset>(world_);
-    if (face.type == Q3_FACE_POLYGON && face.meshVertexCount <= 0) {
-        // Without mesh vertices, the polygon's own vertices as a fan.
-        auto vertices = std::make_unique<CVBufferStd>(world_, VERTEX_COLOR_TEX2, face.vertexCount);
-        if (vertices->Lock()) {
-            for (int32_t i = 0; i < face.vertexCount; ++i) {
-                const CBspDrawVertex v = ConvertQ3Vertex(file_.vertices[size_t(face.firstVertex + i)]);
-                vertices->SetPosition(i, v.position);
-                vertices->SetColor(i, 0xFFFFFFFFu);
-                vertices->SetTexCoord(i, CVector2(v.s, v.t), 0);
-                vertices->SetTexCoord(i, CVector2(v.ls, v.lt), 1);
-            }
-            vertices->Unlock();
-        }
-        subset->SetVertexBufferOwned(std::move(vertices));
-        subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_FAN);
-        subset->SetDrawMode(DRAW_SOLID);
-        subset->SetCull(CULL_CW);
-    } else {
-        // Compilers store a polygon's vertices in no drawing order: its mesh vertices say how they join.
-        auto vertices = std::make_unique<CVBufferStd>(world_, VERTEX_COLOR_TEX2, int32_t(mesh.vertices.size()));
-        if (vertices->Lock()) {
-            for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-                const CBspDrawVertex &v = mesh.vertices[i];
-                vertices->SetPosition(int32_t(i), v.position);
-                vertices->SetColor(int32_t(i), 0xFFFFFFFFu);
-                vertices->SetTexCoord(int32_t(i), CVector2(v.s, v.t), 0);
-                vertices->SetTexCoord(int32_t(i), CVector2(v.ls, v.lt), 1);
-            }
-            vertices->Unlock();
-        }
-        auto indices = std::make_unique<CIBufferStd>(world_, int32_t(mesh.indices.size()));
-        if (indices->Lock()) {
-            for (size_t i = 0; i < mesh.indices.size(); ++i)
-                indices->SetIndex(int32_t(i), mesh.indices[i]);
-            indices->Unlock();
-        }
-        indices->SetVertexBuffer(vertices.get());
-        subset->SetVertexBufferOwned(std::move(vertices));
-        subset->SetIndexBuffer(std::move(indices));
-        subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
-        subset->SetDrawMode(DRAW_SOLID);
-        // Curved surfaces are seen from both sides.
-        subset->SetCull(face.type == Q3_FACE_PATCH ? CULL_NONE : CULL_CW);
-    }
-    Finish(*subset, face, color);
-    frame->AddSubset(std::move(subset));
-    frames->AddFrame(std::move(frame));
-    frames->Prepare();
-    if (batches)
-        batches->AddFace(index, mesh, color, face.lightMap >= 0 ? level_->GetLightMap(face.lightMap) : nullptr,
-                         face.type == Q3_FACE_PATCH);
-    level_->AddFace(std::move(frames));
+    recipe.drawn = true;
+    recipe.fan = face.type == Q3_FACE_POLYGON && face.meshVertexCount <= 0;
+    recipe.twoSided = face.type == Q3_FACE_PATCH;
+    recipe.color = ColorTexture(face.texture);
+    recipe.lightMap = face.lightMap >= 0 ? level_->GetLightMap(face.lightMap) : nullptr;
+    return recipe;
 }
 
 std::unique_ptr<CBspLevel> CLevelBuilder::Build(const std::string &name)
@@ -190,15 +194,28 @@ std::unique_ptr<CBspLevel> CLevelBuilder::Build(const std::string &name)
         level_->AddLightMap(canDraw_ ? MakeLightMap(world_, file_.lightMaps.data() + size_t(i) * kQ3LightMapSize)
                                      : nullptr);
     auto batches = canDraw_ && options_.grouped ? std::make_unique<CBspLevelBatches>(world_) : nullptr;
-    for (size_t i = 0; i < file_.faces.size(); ++i)
-        BuildFace(int(i), file_.faces[i], batches.get());
-    // The materials hold their own uses of the textures now.
-    if (CTexturesManager *manager = world_ ? world_->GetTexturesManager() : nullptr)
-        for (CTexture *texture : textures_)
-            if (texture)
-                manager->Release(texture);
-    if (batches && batches->Finish())
+    auto recipes = std::make_shared<std::vector<CFaceRecipe>>();
+    recipes->reserve(file_.faces.size());
+    for (size_t i = 0; i < file_.faces.size(); ++i) {
+        recipes->push_back(Recipe(file_.faces[i]));
+        const CFaceRecipe &recipe = recipes->back();
+        if (batches && recipe.drawn)
+            batches->AddFace(int(i), recipe.mesh, recipe.color, recipe.lightMap, recipe.twoSided);
+    }
+    // The level keeps the uses of the textures its faces show.
+    for (CTexture *texture : textures_)
+        level_->HoldTextureUse(texture);
+    if (batches && batches->Finish()) {
+        // Drawn from the grouped buffers, the faces' own frame sets are made only when asked for.
         level_->SetBatches(std::move(batches));
+        CWorldBase *world = world_;
+        level_->SetFaceMaker(int(recipes->size()), [world, recipes](int index) {
+            return MakeFaceFrames(world, (*recipes)[size_t(index)]);
+        });
+    } else {
+        for (const CFaceRecipe &recipe : *recipes)
+            level_->AddFace(MakeFaceFrames(world_, recipe));
+    }
     if (missing_ > 0)
         ShowMessage("Level %s: %d textures were not found; their faces show the light map alone.", name.c_str(),
                     missing_);
@@ -239,6 +256,16 @@ std::unique_ptr<CBspLevel> CLevelBuilder::Build(const std::string &name)
 }
 
 } // namespace
+
+uint32_t Q3LightMapTexel(uint8_t r, uint8_t g, uint8_t b)
+{
+    uint32_t c[3] = {uint32_t(r) * 4, uint32_t(g) * 4, uint32_t(b) * 4};
+    const uint32_t brightest = std::max({c[0], c[1], c[2]});
+    if (brightest > 255)
+        for (uint32_t &channel : c)
+            channel = channel * 255 / brightest;
+    return 0xFF000000u | c[0] << 16 | c[1] << 8 | c[2];
+}
 
 std::unique_ptr<CBspLevel> BuildBspLevel(CWorldBase *world, const CQ3BspFile &file, const std::string &name,
                                          const CBspLevelOptions &options)

@@ -1,6 +1,7 @@
 #pragma once
 // BuildBspLevel and LoadBspLevelFile: the records of a Quake 3 level turned into a CBspLevel.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,13 @@ struct CBspLevelOptions {
     int patchLevel = 0;
 };
 
-// Light maps become 128 x 128 textures "GENERATED FROM MEMORY"; polygon faces become frame sets
+// A light-map texel as drawn, opaque A8R8G8B8: levels store light at a quarter of its brightness
+// (the game brightens it four times over), so each channel is multiplied by 4; where that passes
+// 255, all three are scaled down together until the brightest is 255, which keeps the hue
+// instead of washing bright colours out to white.
+uint32_t Q3LightMapTexel(uint8_t r, uint8_t g, uint8_t b);
+
+// Light maps become 128 x 128 textures "GENERATED FROM MEMORY" of brightened texels; polygon faces become frame sets
 // of one triangle fan (indexed triangles when they have mesh vertices, as compilers leave them
 // in no drawing order), meshes and patches frame sets of indexed triangles, each textured with its
 // texture from the images directory (none for "NOSHADER") and its light map in the second stage.

@@ -51,55 +51,76 @@ CBspDrawVertex Blend(const CBspDrawVertex *const p[3][3], const float wu[3], con
     return out;
 }
 
+// Steps a quadratic Bézier curve needs to stay within the tolerance of itself: its chord strays
+// |p0 - 2 p1 + p2| / 4 at most, and n steps cut that by n².
+int CurveSteps(const CVector3 &p0, const CVector3 &p1, const CVector3 &p2)
+{
+    const float bend = (p0 - p1 * 2.0f + p2).Length() * 0.25f;
+    if (!(bend < 1.0e6f))
+        return kQ3PatchMaxLevel;
+    return std::clamp(int(std::ceil(std::sqrt(bend / kQ3PatchTolerance) - 1.0e-4f)), kQ3PatchMinLevel,
+                      kQ3PatchMaxLevel);
+}
+
 } // namespace
 
-int Q3PatchLevel(const std::vector<CBspDrawVertex> &controls, int width, int height)
+CQ3PatchLevels Q3PatchLevels(const std::vector<CBspDrawVertex> &controls, int width, int height)
 {
+    CQ3PatchLevels levels;
     if (!UsableSize(width, height) || controls.size() < size_t(width) * size_t(height))
-        return kQ3PatchMinLevel;
-    // The longest span between corner points of one piece, in engine units: four subdivisions a unit.
-    float span = 0;
-    for (int r = 0; r + 2 < height; r += 2)
-        for (int c = 0; c + 2 < width; c += 2) {
-            const CVector3 &a = controls[size_t(r) * size_t(width) + size_t(c)].position;
-            const CVector3 &b = controls[size_t(r) * size_t(width) + size_t(c + 2)].position;
-            const CVector3 &d = controls[size_t(r + 2) * size_t(width) + size_t(c)].position;
-            span = std::max({span, (b - a).Length(), (d - a).Length()});
-        }
-    if (!(span < 1000.0f))
-        return kQ3PatchMaxLevel;
-    return std::clamp(int(std::ceil(span * 4.0f)), kQ3PatchMinLevel, kQ3PatchMaxLevel);
+        return levels;
+    const auto at = [&](int r, int c) -> const CVector3 & {
+        return controls[size_t(r) * size_t(width) + size_t(c)].position;
+    };
+    // Every row of a piece bends across, every column down.
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c + 2 < width; c += 2)
+            levels.across = std::max(levels.across, CurveSteps(at(r, c), at(r, c + 1), at(r, c + 2)));
+    for (int c = 0; c < width; ++c)
+        for (int r = 0; r + 2 < height; r += 2)
+            levels.down = std::max(levels.down, CurveSteps(at(r, c), at(r + 1, c), at(r + 2, c)));
+    return levels;
 }
 
 bool TessellateQ3Patch(const std::vector<CBspDrawVertex> &controls, int width, int height, int level,
                        CBspFaceMesh &out)
 {
+    return TessellateQ3Patch(controls, width, height, level, level, out);
+}
+
+bool TessellateQ3Patch(const std::vector<CBspDrawVertex> &controls, int width, int height, int across, int down,
+                       CBspFaceMesh &out)
+{
     out = CBspFaceMesh();
-    if (!UsableSize(width, height) || controls.size() < size_t(width) * size_t(height) || level < 1 ||
-        level > 64)
+    if (!UsableSize(width, height) || controls.size() < size_t(width) * size_t(height) || across < 1 ||
+        across > 64 || down < 1 || down > 64)
         return false;
-    const int across = (width - 1) / 2, down = (height - 1) / 2;
-    const size_t side = size_t(level) + 1;
-    out.vertices.reserve(size_t(across) * size_t(down) * side * side);
-    out.indices.reserve(size_t(across) * size_t(down) * size_t(level) * size_t(level) * 6);
-    std::vector<float> weights(side * 3);
-    for (size_t i = 0; i < side; ++i)
-        // The last step is exactly 1, so piece corners land on their control points.
-        Weights(i == side - 1 ? 1.0f : float(i) / float(level), &weights[i * 3]);
-    for (int pr = 0; pr < down; ++pr)
-        for (int pc = 0; pc < across; ++pc) {
+    const int piecesAcross = (width - 1) / 2, piecesDown = (height - 1) / 2;
+    const size_t columns = size_t(across) + 1, rows = size_t(down) + 1;
+    out.vertices.reserve(size_t(piecesAcross) * size_t(piecesDown) * columns * rows);
+    out.indices.reserve(size_t(piecesAcross) * size_t(piecesDown) * size_t(across) * size_t(down) * 6);
+    // The last step is exactly 1, so piece corners land on their control points.
+    const auto weightsOf = [](size_t steps) {
+        std::vector<float> weights((steps + 1) * 3);
+        for (size_t i = 0; i <= steps; ++i)
+            Weights(i == steps ? 1.0f : float(i) / float(steps), &weights[i * 3]);
+        return weights;
+    };
+    const std::vector<float> weightsU = weightsOf(size_t(across)), weightsV = weightsOf(size_t(down));
+    for (int pr = 0; pr < piecesDown; ++pr)
+        for (int pc = 0; pc < piecesAcross; ++pc) {
             const CBspDrawVertex *p[3][3];
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c)
                     p[r][c] = &controls[size_t(2 * pr + r) * size_t(width) + size_t(2 * pc + c)];
             const uint32_t base = uint32_t(out.vertices.size());
-            for (size_t v = 0; v < side; ++v)
-                for (size_t u = 0; u < side; ++u)
-                    out.vertices.push_back(Blend(p, &weights[u * 3], &weights[v * 3]));
-            for (uint32_t v = 0; v < uint32_t(level); ++v)
-                for (uint32_t u = 0; u < uint32_t(level); ++u) {
-                    const uint32_t a = base + v * uint32_t(side) + u;
-                    const uint32_t below = a + uint32_t(side);
+            for (size_t v = 0; v < rows; ++v)
+                for (size_t u = 0; u < columns; ++u)
+                    out.vertices.push_back(Blend(p, &weightsU[u * 3], &weightsV[v * 3]));
+            for (uint32_t v = 0; v < uint32_t(down); ++v)
+                for (uint32_t u = 0; u < uint32_t(across); ++u) {
+                    const uint32_t a = base + v * uint32_t(columns) + u;
+                    const uint32_t below = a + uint32_t(columns);
                     out.indices.insert(out.indices.end(), {a, below, a + 1, a + 1, below, below + 1});
                 }
         }
@@ -118,8 +139,10 @@ bool BuildQ3FaceMesh(const CQ3BspFile &file, const CQ3BspFace &face, int patchLe
     for (int32_t i = 0; i < face.vertexCount; ++i)
         vertices[size_t(i)] = ConvertQ3Vertex(file.vertices[size_t(face.firstVertex + i)]);
     if (face.type == Q3_FACE_PATCH) {
-        const int level = patchLevel > 0 ? patchLevel : Q3PatchLevel(vertices, face.patchWidth, face.patchHeight);
-        return TessellateQ3Patch(vertices, face.patchWidth, face.patchHeight, level, out);
+        if (patchLevel > 0)
+            return TessellateQ3Patch(vertices, face.patchWidth, face.patchHeight, patchLevel, out);
+        const CQ3PatchLevels levels = Q3PatchLevels(vertices, face.patchWidth, face.patchHeight);
+        return TessellateQ3Patch(vertices, face.patchWidth, face.patchHeight, levels.across, levels.down, out);
     }
     const bool meshVertices = face.meshVertexCount > 0 && face.firstMeshVertex >= 0 &&
                               uint64_t(face.firstMeshVertex) + uint64_t(face.meshVertexCount) <=

@@ -161,34 +161,45 @@ std::shared_ptr<MountedArchive> OpenArchive(const std::string &real)
     return archive;
 }
 
-// A stream over a file inside an archive; it keeps the archive mounted while it is open.
+// A stream over a file inside an archive; it keeps the archive mounted while it is open. Seeks
+// only move `position`: a compressed file is inflated up to where the next read starts, so
+// asking for the size (a seek to the end and back) costs nothing.
 struct ArchivedStream {
     PHYSFS_File *file;
     std::shared_ptr<MountedArchive> archive;
+    PHYSFS_sint64 position = 0;
 };
 
 ssize_t StreamRead(void *cookie, char *buffer, size_t size)
 {
-    const PHYSFS_sint64 got = PHYSFS_readBytes(static_cast<ArchivedStream *>(cookie)->file, buffer, size);
-    return got < 0 ? -1 : ssize_t(got);
+    auto *stream = static_cast<ArchivedStream *>(cookie);
+    if (PHYSFS_tell(stream->file) != stream->position &&
+        !PHYSFS_seek(stream->file, PHYSFS_uint64(stream->position)))
+        return -1;
+    const PHYSFS_sint64 got = PHYSFS_readBytes(stream->file, buffer, size);
+    if (got < 0)
+        return -1;
+    stream->position += got;
+    return ssize_t(got);
 }
 
 int StreamSeek(void *cookie, off64_t *offset, int whence)
 {
-    PHYSFS_File *file = static_cast<ArchivedStream *>(cookie)->file;
+    auto *stream = static_cast<ArchivedStream *>(cookie);
     PHYSFS_sint64 base = 0;
     if (whence == SEEK_CUR)
-        base = PHYSFS_tell(file);
+        base = stream->position;
     else if (whence == SEEK_END)
-        base = PHYSFS_fileLength(file);
+        base = PHYSFS_fileLength(stream->file);
     else if (whence != SEEK_SET)
         return -1;
     if (base < 0)
         return -1;
-    const PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    const PHYSFS_sint64 length = PHYSFS_fileLength(stream->file);
     const PHYSFS_sint64 target = base + PHYSFS_sint64(*offset);
-    if (target < 0 || length < 0 || target > length || !PHYSFS_seek(file, PHYSFS_uint64(target)))
+    if (target < 0 || length < 0 || target > length)
         return -1;
+    stream->position = target;
     *offset = off64_t(target);
     return 0;
 }
@@ -282,7 +293,7 @@ std::FILE *OpenArchivedFile(const std::string &path)
         PHYSFS_close(file);
         return nullptr;
     }
-    auto *stream = new ArchivedStream{file, std::move(archive)};
+    auto *stream = new ArchivedStream{file, std::move(archive), 0};
     cookie_io_functions_t functions{};
     functions.read = StreamRead;
     functions.seek = StreamSeek;

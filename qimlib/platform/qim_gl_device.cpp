@@ -265,8 +265,11 @@ public:
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glViewport(0, 0, dw, dh);
         glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        // Only the bars around a frame that does not fill the window need clearing.
+        if (vx > 0 || vy > 0 || vx + vw < dw || vy + vh < dh) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         const bool sameSize = uint32_t(vw) == width_ && uint32_t(vh) == height_;
         // Rows are stored top first; the window's first row is its bottom one.
         glBlitFramebuffer(0, 0, GLint(width_), GLint(height_), vx, vy + vh, vx + vw, vy, GL_COLOR_BUFFER_BIT,

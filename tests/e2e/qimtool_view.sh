@@ -37,13 +37,14 @@ expect_status 1 "unknown kind" "$tool" view "$work/data/notes.txt" --frames 1 --
 expect_status 0 "level from its start" "$tool" view "$level" --frames 3 --size 160x120 --png "$work/start.png"
 json_ok "$work/out" 3 || fail "statistics: $(cat "$work/out")"
 grep -q "textures were not found" "$work/err" || fail "no message about the missing textures"
-near "$(pixel "$work/start.png" 80 60)" "240,160,80" || fail "start view centre is $(pixel "$work/start.png" 80 60)"
+# Room 0's light (240, 160, 80) brightened four times with its hue kept.
+near "$(pixel "$work/start.png" 80 60)" "255,170,85" || fail "start view centre is $(pixel "$work/start.png" 80 60)"
 
-# From the middle of room 2 facing +x: its end wall in room 2's light.
+# From the middle of room 2 facing +x: its end wall in room 2's light (160, 80, 240), brightened.
 expect_status 0 "level from a camera place" "$tool" view "$level" --frames 2 --size 160x120 \
     --camera 20,2,-4,90,0 --png "$work/room2.png"
 json_ok "$work/out" 2 || fail "statistics: $(cat "$work/out")"
-near "$(pixel "$work/room2.png" 80 60)" "160,80,240" || fail "room 2 centre is $(pixel "$work/room2.png" 80 60)"
+near "$(pixel "$work/room2.png" 80 60)" "170,85,255" || fail "room 2 centre is $(pixel "$work/room2.png" 80 60)"
 
 # A level named as inside its data directory, without folder or extension.
 (cd "$work/data" && "$tool" view rooms --frames 1 --size 64x48 --png "$work/named.png" >"$work/out" 2>"$work/err") ||

@@ -98,9 +98,11 @@ TEST(Archive, OpenFileSeeksAndOutlivesItsMount)
     char two[2];
     ASSERT_EQ(std::fread(two, 1, 2, file.get()), 2u);
     EXPECT_EQ(std::string(two, 2), "23");
+    ASSERT_EQ(std::fseek(file.get(), 3, SEEK_CUR), 0);
+    EXPECT_EQ(std::fgetc(file.get()), '7');
     EXPECT_NE(std::fseek(file.get(), 11, SEEK_SET), 0);
     EXPECT_NE(std::fseek(file.get(), -1, SEEK_SET), 0);
-    EXPECT_EQ(std::ftell(file.get()), 4);
+    EXPECT_EQ(std::ftell(file.get()), 8);
 }
 
 TEST(Archive, WhatIsNoArchiveIsRefused)

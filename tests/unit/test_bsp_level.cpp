@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 using namespace qim::platform;
@@ -418,6 +419,23 @@ TEST_F(BspLevelRenderTest, GroupedDrawingDrawsTheSameFacesInFewerCalls)
     EXPECT_EQ(batches->GetDrawnTriangles() * 3, batches->GetIndexCount());
 }
 
+TEST_F(BspLevelRenderTest, GroupsAreDrawnNearestFirst)
+{
+    const RoomsLevel rooms = MakeRoomsLevel();
+    auto level = Load(rooms.description, true);
+    // The wall texture is missing, so a group's first stage is its light map, one per room.
+    auto idOf = [&](int room) { return static_cast<CRecordingTexture *>(level->GetLightMap(room)->GetD3DTexture())->Id(); };
+    for (int room : {0, 1, 2}) {
+        SCOPED_TRACE(room);
+        // Nearer the ceiling than the floor (room 2's floor has no light map).
+        eye.SetPosition(RoomMiddle(room) + CVector3(0, 1, 0));
+        const size_t before = Draws().size();
+        level->Render();
+        ASSERT_GE(Draws().size(), before + 2);
+        EXPECT_EQ(Draws()[before].textureId, idOf(room));
+    }
+}
+
 TEST_F(BspLevelRenderTest, LeavesOutsideTheViewAreSkipped)
 {
     const RoomsLevel rooms = MakeRoomsLevel();
@@ -452,8 +470,7 @@ TEST_F(BspLevelRenderTest, LightMapsAndTexturesFollowTheFaces)
         EXPECT_EQ(lightMap->GetName(), "GENERATED FROM MEMORY");
         EXPECT_EQ(world->GetTexturesManager()->FindByName("GENERATED FROM MEMORY") != nullptr, true);
         ASSERT_TRUE(lightMap->Lock());
-        const uint32_t expected =
-            0xFF000000u | uint32_t(kRoomLight[k][0]) << 16 | uint32_t(kRoomLight[k][1]) << 8 | kRoomLight[k][2];
+        const uint32_t expected = Q3LightMapTexel(kRoomLight[k][0], kRoomLight[k][1], kRoomLight[k][2]);
         EXPECT_EQ(lightMap->GetBits()[0], expected);
         EXPECT_EQ(lightMap->GetBits()[127 + 127 * size_t(lightMap->GetPitch() / 4)], expected);
         lightMap->Unlock();
@@ -479,6 +496,24 @@ TEST_F(BspLevelRenderTest, LightMapsAndTexturesFollowTheFaces)
         EXPECT_EQ(subset->GetMaterial()->GetColorTexture(), nullptr);
         EXPECT_EQ(subset->GetMaterial()->GetDiffuseTexture(), c.lightMap);
     }
+}
+
+TEST(BspLevel, LightMapTexelsAreBrightenedKeepingTheirHue)
+{
+    struct Case {
+        uint8_t in[3];
+        uint32_t out;
+    } cases[] = {
+        {{0, 0, 0}, 0xFF000000u},
+        {{10, 20, 30}, 0xFF285078u},         // four times over: 40, 80, 120
+        {{63, 1, 0}, 0xFFFC0400u},           // 252 stays below the limit
+        {{240, 160, 80}, 0xFFFFAA55u},       // 960, 640, 320 scaled to 255, 170, 85: still orange
+        {{255, 255, 255}, 0xFFFFFFFFu},
+        {{100, 0, 200}, 0xFF7F00FFu},        // 400, 0, 800 scaled to 127, 0, 255
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Q3LightMapTexel(c.in[0], c.in[1], c.in[2]), c.out) << int(c.in[0]) << "," << int(c.in[1]) << ","
+                                                                     << int(c.in[2]);
 }
 
 TEST_F(BspLevelRenderTest, TextureSwitchesReachEveryFace)
@@ -569,22 +604,22 @@ TEST(Q3Patch, TessellationHitsTheCornersAndCountsItsVertices)
             v.lt = float(r) * 0.5f;
         }
     struct Case {
-        int level;
+        int across, down;
         size_t vertices, indices;
-    } cases[] = {{1, 2 * 4, 2 * 6}, {2, 2 * 9, 2 * 24}, {8, 2 * 81, 2 * 384}};
+    } cases[] = {{1, 1, 2 * 4, 2 * 6}, {2, 2, 2 * 9, 2 * 24}, {8, 8, 2 * 81, 2 * 384}, {3, 1, 2 * 8, 2 * 18}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.level);
+        SCOPED_TRACE(testing::Message() << c.across << " x " << c.down);
         CBspFaceMesh mesh;
-        ASSERT_TRUE(TessellateQ3Patch(controls, 5, 3, c.level, mesh));
+        ASSERT_TRUE(TessellateQ3Patch(controls, 5, 3, c.across, c.down, mesh));
         EXPECT_EQ(mesh.vertices.size(), c.vertices);
         EXPECT_EQ(mesh.indices.size(), c.indices);
-        const size_t side = size_t(c.level) + 1;
+        const size_t columns = size_t(c.across) + 1, rows = size_t(c.down) + 1;
         // Corners of both pieces are their control points exactly.
         for (int piece = 0; piece < 2; ++piece) {
-            const size_t base = size_t(piece) * side * side;
-            const CBspDrawVertex *corners[4] = {&mesh.vertices[base], &mesh.vertices[base + side - 1],
-                                                &mesh.vertices[base + side * (side - 1)],
-                                                &mesh.vertices[base + side * side - 1]};
+            const size_t base = size_t(piece) * columns * rows;
+            const CBspDrawVertex *corners[4] = {&mesh.vertices[base], &mesh.vertices[base + columns - 1],
+                                                &mesh.vertices[base + columns * (rows - 1)],
+                                                &mesh.vertices[base + columns * rows - 1]};
             const CBspDrawVertex *controlsAt[4] = {&controls[size_t(2 * piece)], &controls[size_t(2 * piece + 2)],
                                                    &controls[size_t(10 + 2 * piece)], &controls[size_t(12 + 2 * piece)]};
             for (int k = 0; k < 4; ++k) {
@@ -609,17 +644,57 @@ TEST(Q3Patch, TessellationHitsTheCornersAndCountsItsVertices)
     }
 }
 
-TEST(Q3Patch, LevelOfDetailGrowsWithThePatchSize)
+TEST(Q3Patch, LevelOfDetailFollowsTheBendOfEachDirection)
 {
-    auto flat = [](float size) {
+    // A 3 x 3 patch `size` units square whose middle column is lifted by `lift`: it bends across
+    // (along its rows) and runs straight down.
+    auto lifted = [](float size, float lift) {
         std::vector<CBspDrawVertex> controls(9);
         for (int i = 0; i < 9; ++i)
-            controls[size_t(i)].position = CVector3(float(i % 3) * size / 2, 0, float(i / 3) * size / 2);
+            controls[size_t(i)].position =
+                CVector3(float(i % 3) * size / 2, i % 3 == 1 ? lift : 0.0f, float(i / 3) * size / 2);
         return controls;
     };
-    EXPECT_EQ(Q3PatchLevel(flat(0.1f), 3, 3), kQ3PatchMinLevel);
-    EXPECT_EQ(Q3PatchLevel(flat(1.0f), 3, 3), 4);
-    EXPECT_EQ(Q3PatchLevel(flat(8.0f), 3, 3), kQ3PatchMaxLevel);
+    struct Case {
+        const char *name;
+        float size, lift;
+        int across, down;
+    } cases[] = {
+        {"flat, however large", 100.0f, 0.0f, 1, 1},
+        // The chord strays lift / 2; n steps bring that under 1/16 when n² >= 8 lift.
+        {"slight bend", 8.0f, 0.5f, 2, 1},
+        {"arch", 8.0f, 2.0f, 4, 1},
+        {"tight bend", 1.0f, 2.0f, 4, 1},
+        {"deep bend stops at the most", 8.0f, 100.0f, kQ3PatchMaxLevel, 1},
+        {"unbounded", 8.0f, std::numeric_limits<float>::infinity(), kQ3PatchMaxLevel, kQ3PatchMaxLevel},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CQ3PatchLevels levels = Q3PatchLevels(lifted(c.size, c.lift), 3, 3);
+        EXPECT_EQ(levels.across, c.across);
+        EXPECT_EQ(levels.down, c.down);
+    }
+    // Turned a quarter (rows and columns swapped), the bend is down.
+    std::vector<CBspDrawVertex> turned = lifted(8.0f, 2.0f);
+    for (int r = 0; r < 3; ++r)
+        for (int c = r + 1; c < 3; ++c)
+            std::swap(turned[size_t(r * 3 + c)], turned[size_t(c * 3 + r)]);
+    const CQ3PatchLevels levels = Q3PatchLevels(turned, 3, 3);
+    EXPECT_EQ(levels.across, 1);
+    EXPECT_EQ(levels.down, 4);
+    // Drawn at the levels chosen, the surface stays within the tolerance of the curve: between two
+    // drawn points of the arch's edge, the curve (height 4 u (1 - u)) strays at most that far.
+    const int steps = Q3PatchLevels(lifted(8.0f, 2.0f), 3, 3).across;
+    CBspFaceMesh mesh;
+    ASSERT_TRUE(TessellateQ3Patch(lifted(8.0f, 2.0f), 3, 3, steps, 1, mesh));
+    float worst = 0;
+    for (int k = 0; k < steps; ++k) {
+        const float u = (float(k) + 0.5f) / float(steps);
+        const float drawn = (mesh.vertices[size_t(k)].position.y + mesh.vertices[size_t(k + 1)].position.y) / 2;
+        worst = std::max(worst, std::fabs(4 * u * (1 - u) - drawn));
+    }
+    EXPECT_GT(worst, 0.0f);
+    EXPECT_LE(worst, kQ3PatchTolerance + 1e-5f);
 }
 
 TEST(BspLevel, WorldLoadsFromTheMapsDirectoryWithItsObserver)
@@ -706,16 +781,18 @@ TEST(BspLevelPixels, FirstRoomShowsLightMappedWallsAndHiddenRoomsAreNotDrawn)
         EXPECT_EQ(device->GetDevice()->ReadBackBuffer(frame), Result::Ok);
         return frame;
     };
-    // The wall at x = 0 fills the view: the white texture times room 0's light map.
+    // The wall at x = 0 fills the view: the white texture times room 0's light map (240, 160, 80)
+    // brightened four times with its hue kept: 255, 170, 85, not white.
+    const int lit[3] = {255, 170, 85};
     for (const CVector3 &towards : {CVector3(-1, 0, 0), CVector3(1, 0, 0), CVector3(0, 0, 1)}) {
         SCOPED_TRACE(towards.x + 2 * towards.z);
         const CImage frame = draw(towards);
         ASSERT_EQ(frame.Width(), 800u);
         for (auto [x, y] : {std::pair{400u, 300u}, std::pair{100u, 100u}, std::pair{700u, 500u}}) {
             const uint32_t pixel = frame.At(x, y);
-            EXPECT_NEAR(int(Channel(pixel, 16)), kRoomLight[0][0], 3) << x << "," << y;
-            EXPECT_NEAR(int(Channel(pixel, 8)), kRoomLight[0][1], 3) << x << "," << y;
-            EXPECT_NEAR(int(Channel(pixel, 0)), kRoomLight[0][2], 3) << x << "," << y;
+            EXPECT_NEAR(int(Channel(pixel, 16)), lit[0], 3) << x << "," << y;
+            EXPECT_NEAR(int(Channel(pixel, 8)), lit[1], 3) << x << "," << y;
+            EXPECT_NEAR(int(Channel(pixel, 0)), lit[2], 3) << x << "," << y;
         }
     }
     // Looking along the rooms: room 2 lies in the view but room 0's cluster does not see it.
@@ -727,7 +804,7 @@ TEST(BspLevelPixels, FirstRoomShowsLightMappedWallsAndHiddenRoomsAreNotDrawn)
     EXPECT_LT(seen, level->GetBatches()->GetDrawCalls());
     EXPECT_LT(seenTriangles, level->GetBatches()->GetDrawnTriangles());
     // The picture is the same: the wall between the rooms hides what was left out.
-    EXPECT_NEAR(int(Channel(unculled.At(400, 300), 16)), kRoomLight[0][0], 3);
+    EXPECT_NEAR(int(Channel(unculled.At(400, 300), 8)), lit[1], 3);
 }
 
 // The fuzz corpus holds what the writer makes; QIM_UPDATE_BSP_SEEDS=1 writes it anew.
