@@ -11,7 +11,9 @@ run="$work/sample"
 cp -r "$data" "$run"
 if start_demo "$run" -window; then
     # The first tick replaces picture 0 by picture 1; the second brings the 3D scene at index 1.
-    if wait_for_colour 10 300 "$(file_pixel "$data/images/slide1.tga" 10 300)" 10; then
+    # The place waited on is coloured in picture 1 and not in picture 0, so neither the black
+    # window before the first frame nor picture 0 passes for it.
+    if wait_for_colour 240 300 "$(file_pixel "$data/images/slide1.tga" 240 300)" 10; then
         shot "$work/before.png"
         # Shots until the middle changes; the picture must stay while it does.
         verdict="no 3D scene appeared in the middle of the window"

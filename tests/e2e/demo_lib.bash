@@ -35,7 +35,8 @@ stop_demo() {
     wait "$pid" 2>/dev/null
     pid=""
 }
-trap 'stop_demo; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
+# KEEP_WORK=1 keeps the screenshots and copies of a run for a look afterwards.
+trap 'stop_demo; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; [ -n "${KEEP_WORK:-}" ] && echo "work: $work" >&2 || rm -rf "$work"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
