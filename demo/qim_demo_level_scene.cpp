@@ -1,6 +1,5 @@
 #include "qim_demo_level_scene.h"
 
-#include "frame/qim_3ddevice.h"
 #include "importers/qim_bsp_level.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_world.h"
@@ -122,19 +121,7 @@ void CDemoLevelScene::Update()
 void CDemoLevelScene::Render()
 {
     // A level that could not be read has nothing to draw (no node to find the eye in).
-    if (level_ && level_->GetFacesCount() > 0 && !level_->GetNodes().empty()) {
+    if (level_ && level_->GetFacesCount() > 0 && !level_->GetNodes().empty())
         level_->Render();
-        // The sprites set neither the culling nor the second texture stage: the level's faces
-        // leave clockwise culling (which drops the sprites' quads) and a light map there (which
-        // darkens them), so both go back to the device's defaults.
-        CWorld *world = GetWorld();
-        C3DDevice *wrapper = world ? world->GetDevice() : nullptr;
-        if (qim::platform::CDisplayDevice *device = wrapper ? wrapper->GetDevice() : nullptr) {
-            using namespace qim::platform;
-            device->SetRenderState(RenderState::CullMode, uint32_t(CullMode::CounterClockwise));
-            device->SetTexture(1, nullptr);
-            device->SetTextureStageState(1, TextureStageState::ColorOp, uint32_t(TextureOp::Disable));
-        }
-    }
     CAppScene::Render();
 }

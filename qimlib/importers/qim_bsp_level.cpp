@@ -155,6 +155,18 @@ void CBspLevel::DrawFace(int face)
 
 void CBspLevel::Render()
 {
+    DrawVisibleFaces();
+    // Faces leave clockwise culling and a light map on the second stage behind; what is drawn after
+    // the level (sprites, buttons) sets neither and expects the device's defaults.
+    if (C3DDevice *device = GetDevice()) {
+        device->SetRenderState(RenderState::CullMode, uint32_t(CullMode::CounterClockwise));
+        device->SetTexture(1, nullptr);
+        device->SetTextureStageState(1, TextureStageState::ColorOp, uint32_t(TextureOp::Disable));
+    }
+}
+
+void CBspLevel::DrawVisibleFaces()
+{
     C3DDevice *device = GetDevice();
     if (device)
         device->SetTransform(TransformState::World, CMatrix::Identity());

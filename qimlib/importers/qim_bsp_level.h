@@ -111,6 +111,7 @@ public:
     CBspLevelBatches *GetBatches() const { return batches_.get(); }
 
 private:
+    void DrawVisibleFaces();
     void DrawFace(int face);
     void SwitchTextures(bool color, bool on);
     static void SwitchTextures(CAnimFrames &face, bool color, bool on);

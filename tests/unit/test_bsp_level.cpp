@@ -559,6 +559,29 @@ TEST_F(BspLevelRenderTest, EmptyLevelDrawsNothing)
     EXPECT_EQ(level.GetDrawnFacesCount(), 0);
 }
 
+// Sprites and buttons drawn after a level set neither culling nor the second stage.
+TEST_F(BspLevelRenderTest, DrawingLeavesTheDeviceDefaultsForWhatComesAfter)
+{
+    const RoomsLevel rooms = MakeRoomsLevel();
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "per face");
+        auto level = Load(rooms.description, grouped);
+        eye.SetPosition(RoomMiddle(1));
+        calls->Clear();
+        level->Render();
+        ASSERT_GT(CountDraws(), 0);
+        EXPECT_NE(calls->CallsStartingWith("SetRenderState(CullMode, 2)").size(), 0u); // faces cull clockwise
+        const std::vector<std::string> culls = calls->CallsStartingWith("SetRenderState(CullMode");
+        EXPECT_EQ(culls.back(), "SetRenderState(CullMode, 3)");
+        const std::vector<std::string> textures = calls->CallsStartingWith("SetTexture(1,");
+        ASSERT_FALSE(textures.empty());
+        EXPECT_EQ(textures.back(), "SetTexture(1, null)");
+        const std::vector<std::string> stages = calls->CallsStartingWith("SetTextureStageState(1, ColorOp");
+        ASSERT_FALSE(stages.empty());
+        EXPECT_EQ(stages.back(), "SetTextureStageState(1, ColorOp, 1)");
+    }
+}
+
 TEST(BspLevel, DumpWritesCountsOfThePart)
 {
     TempDir dir;

@@ -346,8 +346,9 @@ private:
                 }
                 uint8_t *texel = &d_.lightMaps[size_t(block) * kQ3LightMapSize +
                                                (size_t(tileY + j) * kQ3LightMapSide + size_t(tileX + i)) * 3];
+                // Stored at a quarter, as levels store them: drawing brightens light maps four times.
                 for (int c = 0; c < 3; ++c)
-                    texel[c] = uint8_t(std::clamp(rgb[c], 0.0f, 1.0f) * 255.0f + 0.5f);
+                    texel[c] = uint8_t(std::clamp(rgb[c], 0.0f, 1.0f) * (255.0f / 4.0f) + 0.5f);
             }
     }
 
