@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # qimtool view --frames: a level written by the tests' level writer seen from its start and from a
-# camera place, a Hammer map of the demo, and bad requests with the documented exit statuses.
+# camera place, a Hammer map of the demo, a particle system, and bad requests with the documented
+# exit statuses.
 set -u
 . "$(dirname "$0")/qimtool_lib.bash"
 export SDL_VIDEODRIVER=offscreen
@@ -54,5 +55,14 @@ json_ok "$work/out" 1 || fail "statistics by name: $(cat "$work/out")"
 map="$(ls "${QIM_DEMO_DATA:?}"/maps/*.map | head -1)"
 expect_status 0 "hammer map" "$tool" view "$map" --frames 2 --size 160x120 --png "$work/map.png"
 json_ok "$work/out" 2 || fail "map statistics: $(cat "$work/out")"
+
+# A particle system in a scene of its own, seen from in front of its emitter: additive points
+# light the middle of the picture.
+expect_status 0 "particles make" "$tool" particles make "$work/fx.p3d" --colour 1,0.5,0.25 --period 0.01
+expect_status 0 "particle system" "$tool" view "$work/fx.p3d" --frames 20 --size 160x120 --png "$work/fx.png"
+grep -Eq '"draw_calls": [1-9]' "$work/out" || fail "particle statistics: $(cat "$work/out")"
+[ "$(pixel "$work/fx.png" 80 60)" != "0,0,0" ] || fail "no particles in the middle of the picture"
+printf 'P3D' > "$work/data/cut.p3d"
+expect_status 1 "cut particle file" "$tool" view "$work/data/cut.p3d" --frames 1 --png "$work/x.png"
 
 [ "$failures" -eq 0 ]

@@ -28,12 +28,16 @@
 #include "presentation/qim_world.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_camera.h"
+#include "world3d/qim_particles.h"
+#include "world3d/qim_particles_emitter.h"
+#include "world3d/qim_particles_file.h"
 #include "world3d/qim_scene.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 using namespace qim::platform;
@@ -48,7 +52,7 @@ int Usage()
 {
     std::fputs("usage: qimtool view FILE [--archive PK3]... [--size WxH]\n"
                "         [--frames N [--camera X,Y,Z[,YAW,PITCH]] --png OUT.png]\n"
-               "  FILE: .bsp .map .lws .lwo .obj .md2 .f3d; a level may be named as inside an archive\n"
+               "  FILE: .bsp .map .lws .lwo .obj .md2 .f3d .p3d; a level may be named as inside an archive\n"
                "  (maps/q3dm1.bsp or q3dm1). Keys: arrows and the observer keys fly, Escape quits.\n",
                stderr);
     return kUsage;
@@ -135,6 +139,8 @@ struct Viewed {
     std::unique_ptr<CBspLevel> level;
     std::unique_ptr<CScene> scene;
     std::unique_ptr<CAnimFrames> frames;
+    // Where a particle system is seen from.
+    std::optional<CVector3> particlesEye;
 
     void Update()
     {
@@ -196,6 +202,10 @@ void PlaceObserver(CWorld &world, const Viewed &viewed)
             any = true;
         }
         observer.SetPosition((lo + hi) * 0.5f);
+        return;
+    }
+    if (viewed.particlesEye) {
+        observer.SetPosition(*viewed.particlesEye);
         return;
     }
     if (viewed.scene) {
@@ -273,6 +283,19 @@ bool Load(CWorld &world, const CResourceDirs &dirs, const std::string &file, Vie
         viewed.frames = stream ? ReadAnimFrames(&world, stream.get(), &complete) : nullptr;
         if (!complete)
             viewed.frames.reset();
+    } else if (kind == "p3d") {
+        // A particle system is seen in a scene of its own, from in front of its emitter's box.
+        ParticlesFileStatus status = ParticlesFileStatus::NotParticles;
+        FilePtr stream = OpenFile(file, "rb");
+        std::unique_ptr<CParticlesSystem> system =
+            stream ? LoadParticlesSystem(&world, stream.get(), file, &status) : nullptr;
+        if (system && status == ParticlesFileStatus::Read) {
+            const CParticlesEmitter &emitter = *system->GetEmitter();
+            const float reach = std::fmax(emitter.GetHalfSize().Length() * 3.0f, 10.0f);
+            viewed.particlesEye = emitter.GetCentre() - CVector3(0, 0, reach);
+            viewed.scene = std::make_unique<CScene>(&world);
+            viewed.scene->AddParticlesSystem(system.release());
+        }
     } else {
         std::fprintf(stderr, "qimtool: view does not read .%s files\n", kind.c_str());
         return false;
