@@ -6,15 +6,6 @@
 set -u
 . "$(dirname "$0")/demo_lib.bash"
 
-# Plate colour of the button art (qimtool label) at rest.
-STD="40 60 140"
-
-click() { # x y: move there first, so the button glows, then press and release
-    xdotool mousemove --window "$wid" "$1" "$2"
-    sleep 0.6
-    xdotool click 1
-}
-
 # Polls until the middle of the window is drawn (not the cleared background).
 wait_for_drawn() {
     local got

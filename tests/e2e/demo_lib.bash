@@ -77,6 +77,17 @@ start_demo() {
     start_program "$dir" TovrinDemo "$demo" "$@"
 }
 
+# Plate colour of the demo's button art at rest (qimtool label).
+STD="40 60 140"
+
+# x y: move there first, so the button glows, then press and release (a second press within the
+# double-click time would arrive as a double click, which buttons ignore).
+click() {
+    xdotool mousemove --window "$wid" "$1" "$2"
+    sleep 0.6
+    xdotool click 1
+}
+
 # Saves a screenshot of the demo window to $1.
 shot() { import -window "$wid" "$1" 2>/dev/null; }
 

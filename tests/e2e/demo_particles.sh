@@ -4,15 +4,6 @@
 set -u
 . "$(dirname "$0")/demo_lib.bash"
 
-# Plate colour of the button art at rest (qimtool label).
-STD="40 60 140"
-
-click() { # x y: move there first, so the button glows, then press and release
-    xdotool mousemove --window "$wid" "$1" "$2"
-    sleep 0.6
-    xdotool click 1
-}
-
 # Pixels brighter than a sixth of full in the region WxH+X+Y of a screenshot.
 lit() {
     convert "$1" -crop "$2" +repage -colorspace gray -threshold 16% -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null

@@ -5,9 +5,6 @@
 set -u
 . "$(dirname "$0")/demo_lib.bash"
 
-# Plate colour of the button art at rest (qimtool label).
-STD="40 60 140"
-
 run="$work/run"
 cp -r "$data" "$run"
 sed -i 's/scenestart = tovrin_demo/scenestart = menu/' "$run/scripts/tovrin_demo.epi"

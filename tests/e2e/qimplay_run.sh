@@ -9,15 +9,6 @@ tool="${QIMTOOL:?}"
 player="${QIMPLAY:?}"
 . "$(dirname "$0")/authoring_lib.bash"
 
-# Plate colours of the demo's button art (qimtool label): rest and glow.
-STD="40 60 140"
-
-click() {
-    xdotool mousemove --window "$wid" "$1" "$2"
-    sleep 0.6
-    xdotool click 1
-}
-
 run="$work/demo"
 cp -r "$data" "$run"
 if start_program "$work" TovrinDemo "$player" "$run" -window -log; then
