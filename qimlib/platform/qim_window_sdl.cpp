@@ -310,8 +310,10 @@ std::unique_ptr<CNativeWindow> CNativeWindow::Create(const WindowDesc &desc, Win
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        // Frames are drawn into the device's own targets (with their depth and stencil) and copied
+        // here, so the window needs colour alone.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     }
     const int width = std::max(desc.width, 1), height = std::max(desc.height, 1);
