@@ -15,6 +15,7 @@
 #include "foundation/qim_path.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_texture.h"
+#include "frame/qim_textures_manager.h"
 #include "geometry/qim_material.h"
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_subset.h"
@@ -175,6 +176,19 @@ double DrawnShare(const CImage &image)
     return double(drawn) / double(image.Pixels().size());
 }
 
+// The world keeps a texture no one uses for the next request of its name: the textures loaded
+// since `before` go, so that every load reads its textures again, as Irrlicht's does.
+void ForgetTexturesSince(CTexturesManager &textures, const std::set<CTexture *> &before)
+{
+    for (int i = textures.GetCount(); i-- > 0;) {
+        CTexture *texture = textures.GetAt(i);
+        if (before.count(texture) == 0 && textures.GetUses(texture) == 0 && !texture->IsHeld()) {
+            textures.Remove(texture);
+            delete texture;
+        }
+    }
+}
+
 Measured MeasureOurs(const std::vector<std::string> &archives, const std::string &name, int runs, int width, int height,
                      int frames, const std::vector<Place> &places)
 {
@@ -206,8 +220,13 @@ Measured MeasureOurs(const std::vector<std::string> &archives, const std::string
         world.GetObserver()->SetAspect(float(width) / float(height));
         std::unique_ptr<CBspLevel> loaded;
         std::vector<double> times;
+        CTexturesManager &textures = *world.GetTexturesManager();
+        std::set<CTexture *> before;
+        for (int i = 0; i < textures.GetCount(); ++i)
+            before.insert(textures.GetAt(i));
         for (int i = 0; i < runs; ++i) {
             loaded.reset();
+            ForgetTexturesSince(textures, before);
             const double start = peers::CpuMs();
             loaded = world.LoadBspLevel(name);
             times.push_back(peers::CpuMs() - start);
