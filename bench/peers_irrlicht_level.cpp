@@ -4,15 +4,19 @@
 
 #include <GL/gl.h>
 
+#include <set>
 #include <vector>
 
 namespace {
 
 irr::IrrlichtDevice *Device(void *device) { return static_cast<irr::IrrlichtDevice *>(device); }
 
+const irr::video::SColor kClear(255, kLevelClearRgb[0], kLevelClearRgb[1], kLevelClearRgb[2]);
+
 } // namespace
 
-CIrrlichtLevel::CIrrlichtLevel(int width, int height, const char *archive) : width_(width), height_(height)
+CIrrlichtLevel::CIrrlichtLevel(int width, int height, const char *const *archives, size_t count)
+    : width_(width), height_(height)
 {
     irr::SIrrlichtCreationParameters parameters;
     parameters.DriverType = irr::video::EDT_OPENGL;
@@ -24,10 +28,12 @@ CIrrlichtLevel::CIrrlichtLevel(int width, int height, const char *archive) : wid
     if (!device)
         return;
     device->getLogger()->setLogLevel(irr::ELL_NONE);
-    if (!device->getFileSystem()->addFileArchive(archive)) {
-        device->drop();
-        return;
-    }
+    // Irrlicht searches its archives in the order they were added: the last one goes first.
+    for (size_t i = count; i-- > 0;)
+        if (!device->getFileSystem()->addFileArchive(archives[i])) {
+            device->drop();
+            return;
+        }
     device_ = device;
 }
 
@@ -104,37 +110,60 @@ bool CIrrlichtLevel::Draw(int frames)
     for (int i = 0; i < frames; ++i) {
         if (!device->run())
             return false;
-        driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
+        driver->beginScene(true, true, kClear);
         scene->drawAll();
         driver->endScene();
     }
     return true;
 }
 
-bool CIrrlichtLevel::SaveFrame(const char *path)
+size_t CIrrlichtLevel::TexturesShown() const
+{
+    std::set<const irr::video::ITexture *> shown;
+    if (!mesh_)
+        return 0;
+    const irr::s32 parts[3] = {irr::scene::quake3::E_Q3_MESH_GEOMETRY, irr::scene::quake3::E_Q3_MESH_ITEMS,
+                               irr::scene::quake3::E_Q3_MESH_FOG};
+    for (irr::s32 kind : parts) {
+        irr::scene::IMesh *part = static_cast<irr::scene::IAnimatedMesh *>(mesh_)->getMesh(kind);
+        for (irr::u32 b = 0; part && b < part->getMeshBufferCount(); ++b)
+            if (const irr::video::ITexture *texture = part->getMeshBuffer(b)->getMaterial().getTexture(0))
+                shown.insert(texture);
+    }
+    return shown.size();
+}
+
+double CIrrlichtLevel::DrawnShare(const char *shot)
 {
     if (!device_)
-        return false;
+        return -1;
     // Irrlicht's own screenshot reads the front buffer, which an X server without a compositor
     // leaves black: one more frame is drawn and its back buffer read before it is shown.
     irr::IrrlichtDevice *device = Device(device_);
     irr::video::IVideoDriver *driver = device->getVideoDriver();
-    driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
+    driver->beginScene(true, true, kClear);
     device->getSceneManager()->drawAll();
     std::vector<unsigned char> pixels(size_t(width_) * size_t(height_) * 4);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     driver->endScene();
+    size_t drawn = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        if (pixels[i] != kLevelClearRgb[0] || pixels[i + 1] != kLevelClearRgb[1] || pixels[i + 2] != kLevelClearRgb[2])
+            ++drawn;
+    const double share = double(drawn) / double(size_t(width_) * size_t(height_));
+    if (!shot)
+        return share;
     irr::video::IImage *image = driver->createImage(
         irr::video::ECF_A8R8G8B8, irr::core::dimension2d<irr::u32>(irr::u32(width_), irr::u32(height_)));
     if (!image)
-        return false;
+        return share;
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
             const unsigned char *p = &pixels[(size_t(height_ - 1 - y) * size_t(width_) + size_t(x)) * 4];
             image->setPixel(irr::u32(x), irr::u32(y), irr::video::SColor(255, p[0], p[1], p[2]));
         }
-    const bool written = driver->writeImageToFile(image, path);
+    driver->writeImageToFile(image, shot);
     image->drop();
-    return written;
+    return share;
 }

@@ -6,10 +6,14 @@
 
 #include <cstddef>
 
+// The colour both engines clear to, pure magenta, which a drawn pixel hardly ever is exactly.
+constexpr unsigned char kLevelClearRgb[3] = {255, 0, 255};
+
 class CIrrlichtLevel {
 public:
-    // A window of width x height with Irrlicht's OpenGL driver, vsync off; `archive` is mounted.
-    CIrrlichtLevel(int width, int height, const char *archive);
+    // A window of width x height with Irrlicht's OpenGL driver, vsync off; the `count` archives are
+    // mounted so that a later one wins over an earlier one for a name both hold, as ours does.
+    CIrrlichtLevel(int width, int height, const char *const *archives, size_t count);
     ~CIrrlichtLevel();
     CIrrlichtLevel(const CIrrlichtLevel &) = delete;
     CIrrlichtLevel &operator=(const CIrrlichtLevel &) = delete;
@@ -22,8 +26,11 @@ public:
     void PlaceCamera(const float eye[3], const float at[3], float fieldOfView, float nearPlane, float farPlane);
     // Draws `frames` frames; false when the device went away.
     bool Draw(int frames);
-    // Draws one more frame and saves it (PNG).
-    bool SaveFrame(const char *path);
+    // How many different colour textures the loaded level's faces show.
+    size_t TexturesShown() const;
+    // Draws one more frame and gives the share of its pixels that is not the clear colour, -1 when
+    // it could not be read; saves the frame (PNG) when `shot` is given.
+    double DrawnShare(const char *shot);
 
 private:
     void *device_ = nullptr;

@@ -3,34 +3,47 @@
 // window size, both on OpenGL in one run. Each engine reads the level from the .pk3 itself.
 // Ours and Irrlicht take turns for ROUNDS rounds (each with a fresh window), so both meet the same
 // machine load; every figure is the median over the rounds.
+// Both also report how many of the level's textures they found and, per place, the share of the
+// frame's pixels that is not the clear colour, to show whether they draw the same picture.
 // usage: peers_level LEVEL.pk3 maps/NAME.bsp [RUNS] [--size WxH] [--frames N] [--places N]
-//                    [--rounds N] [--shots DIR]
-// (--shots saves each side's last frame of each place, to see that both show the same.)
+//                    [--rounds N] [--shots DIR] [--base BASE.pk3]...
+// (--shots saves each side's last frame of each place, to see that both show the same; each
+// --base archive, such as the base game's textures, is mounted before the level's, in the order
+// given, and a later archive wins over an earlier one.)
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_3ddevice.h"
 #include "foundation/qim_path.h"
 #include "frame/qim_graphics_card.h"
+#include "frame/qim_texture.h"
+#include "frame/qim_textures_manager.h"
+#include "geometry/qim_material.h"
+#include "geometry/qim_meshframe.h"
+#include "geometry/qim_subset.h"
 #include "importers/qim_bsp_level.h"
 #include "importers/qim_bsp_level_build.h"
 #include "importers/qim_q3bsp_entities.h"
 #include "importers/qim_q3bsp_file.h"
 #include "peers_table.h"
 #include "platform/qim_archive.h"
+#include "platform/qim_device.h"
 #include "platform/qim_frame_pacer.h"
 #include "platform/qim_fs.h"
+#include "platform/qim_image.h"
 #include "platform/qim_window_sdl.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_world.h"
+#include "world3d/qim_animframes.h"
 #include "world3d/qim_camera.h"
-#ifdef QIM_HAVE_IRRLICHT
+// Its clear colour is shared; the class is only built with Irrlicht.
 #include "peers_irrlicht_level.h"
-#endif
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,9 +89,46 @@ std::vector<Place> StartsOf(const std::string &path, size_t count)
     return places;
 }
 
+// The different texture names the level's faces use ("NOSHADER" aside), read from the file.
+size_t TexturesUsed(const std::string &path)
+{
+    CQ3BspFile file;
+    if (!file.Load(path))
+        return 0;
+    std::set<std::string> names;
+    for (const CQ3BspFace &face : file.faces) {
+        if (face.texture < 0 || size_t(face.texture) >= file.textures.size())
+            continue;
+        std::string name = file.textures[size_t(face.texture)].name;
+        for (char &ch : name)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (name != "noshader")
+            names.insert(name);
+    }
+    return names.size();
+}
+
+// How many different colour textures the level's faces show.
+size_t TexturesShown(const CBspLevel &level)
+{
+    std::set<const CTexture *> shown;
+    for (int i = 0; i < level.GetFacesCount(); ++i) {
+        const CAnimFrames *face = level.GetFace(i);
+        for (int f = 0; face && f < face->GetFramesCount(); ++f) {
+            const CMeshFrame *frame = face->GetFrame(f);
+            for (int s = 0; frame && s < frame->GetSubsetsCount(); ++s)
+                if (const CTexture *texture = frame->GetSubset(s)->GetMaterial()->GetColorTexture())
+                    shown.insert(texture);
+        }
+    }
+    return shown.size();
+}
+
 struct Measured {
     double loadMs = 0;
     std::vector<double> fps;
+    std::vector<double> drawn; // share of each place's frame that is not the clear colour
+    size_t textures = 0;
     bool ok = false;
 };
 
@@ -93,11 +143,15 @@ Measured MedianOf(const std::vector<Measured> &rounds)
         out.ok = out.ok && m.ok;
     }
     out.loadMs = peers::MedianOf(loads);
+    out.textures = rounds[0].textures;
     for (size_t k = 0; out.ok && k < rounds[0].fps.size(); ++k) {
-        std::vector<double> fps;
-        for (const Measured &m : rounds)
+        std::vector<double> fps, drawn;
+        for (const Measured &m : rounds) {
             fps.push_back(m.fps[k]);
+            drawn.push_back(m.drawn[k]);
+        }
         out.fps.push_back(peers::MedianOf(fps));
+        out.drawn.push_back(peers::MedianOf(drawn));
     }
     return out;
 }
@@ -109,14 +163,43 @@ std::string ShotPath(const char *side, size_t place)
     return g_shots + "/" + side + "_" + std::to_string(place + 1) + ".png";
 }
 
-Measured MeasureOurs(const std::string &archive, const std::string &name, int runs, int width, int height,
+// The share of the image's pixels that is not the clear colour.
+double DrawnShare(const CImage &image)
+{
+    const uint32_t clear = uint32_t(kLevelClearRgb[0]) << 16 | uint32_t(kLevelClearRgb[1]) << 8 | kLevelClearRgb[2];
+    if (image.Pixels().empty())
+        return -1;
+    size_t drawn = 0;
+    for (uint32_t pixel : image.Pixels())
+        if ((pixel & 0x00FFFFFFu) != clear)
+            ++drawn;
+    return double(drawn) / double(image.Pixels().size());
+}
+
+// The world keeps a texture no one uses for the next request of its name: the textures loaded
+// since `before` go, so that every load reads its textures again, as Irrlicht's does.
+void ForgetTexturesSince(CTexturesManager &textures, const std::set<CTexture *> &before)
+{
+    for (int i = textures.GetCount(); i-- > 0;) {
+        CTexture *texture = textures.GetAt(i);
+        if (before.count(texture) == 0 && textures.GetUses(texture) == 0 && !texture->IsHeld()) {
+            textures.Remove(texture);
+            delete texture;
+        }
+    }
+}
+
+Measured MeasureOurs(const std::vector<std::string> &archives, const std::string &name, int runs, int width, int height,
                      int frames, const std::vector<Place> &places)
 {
     Measured out;
     CApplication &app = GetApplication();
     app.resourceDirs = std::make_unique<CResourceDirs>(CString(qim::JoinPath(GetCurrentDir(), "").c_str()));
-    if (!app.resourceDirs->MountArchive(archive))
-        return out;
+    for (const std::string &archive : archives)
+        if (!app.resourceDirs->MountArchive(archive)) {
+            app.resourceDirs.reset();
+            return out;
+        }
     SetUnpacedPresentation(true);
     SetOpenGLWindows(true);
     WindowDesc desc;
@@ -132,25 +215,37 @@ Measured MeasureOurs(const std::string &archive, const std::string &name, int ru
         CWorld world(window.get());
         world.SetMode(2);
         world.SetCameraMode(1);
+        world.SetBackgroundColor(uint32_t(kLevelClearRgb[0]) << 16 | uint32_t(kLevelClearRgb[1]) << 8 |
+                                 kLevelClearRgb[2]);
         world.GetObserver()->SetAspect(float(width) / float(height));
         std::unique_ptr<CBspLevel> loaded;
         std::vector<double> times;
+        CTexturesManager &textures = *world.GetTexturesManager();
+        std::set<CTexture *> before;
+        for (int i = 0; i < textures.GetCount(); ++i)
+            before.insert(textures.GetAt(i));
         for (int i = 0; i < runs; ++i) {
             loaded.reset();
+            ForgetTexturesSince(textures, before);
             const double start = peers::CpuMs();
             loaded = world.LoadBspLevel(name);
             times.push_back(peers::CpuMs() - start);
         }
         out.loadMs = peers::MedianOf(times);
         out.ok = loaded && loaded->GetFacesCount() > 0;
-        for (size_t k = 0; k < places.size(); ++k) {
+        if (out.ok)
+            out.textures = TexturesShown(*loaded);
+        for (size_t k = 0; out.ok && k < places.size(); ++k) {
             const Place &place = places[k];
             world.SetObserverPosition(CVector3(place.eye[0] / 64, place.eye[2] / 64, -place.eye[1] / 64));
             world.SetObserverRotation(CVector3(0, kPi / 2 + place.angle * kPi / 180, 0));
             double start = 0;
-            for (int i = 0; i < frames + 5; ++i) {
+            // The frames timed, then one more read back before it is shown, as Irrlicht's is.
+            for (int i = 0; i < frames + 6; ++i) {
                 if (i == 5)
                     start = WallSeconds();
+                else if (i == frames + 5)
+                    out.fps.push_back(double(frames) / (WallSeconds() - start));
                 WindowMessage message;
                 while (PeekMessage(message))
                     DispatchMessage(message);
@@ -158,15 +253,18 @@ Measured MeasureOurs(const std::string &archive, const std::string &name, int ru
                 world.Update();
                 world.BeginFrame();
                 loaded->Render();
-                if (i + 1 == frames + 5 && !g_shots.empty()) {
+                if (i == frames + 5) {
                     world.GetDevice()->EndScene();
-                    world.GetDevice()->SaveScreenshot(ShotPath("ours", k));
+                    CImage image;
+                    const bool read = Succeeded(world.GetDevice()->GetDevice()->ReadBackBuffer(image));
+                    out.drawn.push_back(read ? DrawnShare(image) : -1);
+                    if (read && !g_shots.empty())
+                        WritePng(ShotPath("ours", k), image);
                     world.GetDevice()->Present();
                     continue;
                 }
                 world.EndFrame();
             }
-            out.fps.push_back(double(frames) / (WallSeconds() - start));
         }
     }
     StopDirect3D();
@@ -175,11 +273,14 @@ Measured MeasureOurs(const std::string &archive, const std::string &name, int ru
 }
 
 #ifdef QIM_HAVE_IRRLICHT
-Measured MeasurePeer(const std::string &archive, const std::string &level, int runs, int width, int height,
-                     int frames, const std::vector<Place> &places)
+Measured MeasurePeer(const std::vector<std::string> &archives, const std::string &level, int runs, int width,
+                     int height, int frames, const std::vector<Place> &places)
 {
     Measured out;
-    CIrrlichtLevel irrlicht(width, height, archive.c_str());
+    std::vector<const char *> paths;
+    for (const std::string &archive : archives)
+        paths.push_back(archive.c_str());
+    CIrrlichtLevel irrlicht(width, height, paths.data(), paths.size());
     if (!irrlicht.IsReady())
         return out;
     std::vector<double> times;
@@ -191,7 +292,8 @@ Measured MeasurePeer(const std::string &archive, const std::string &level, int r
     }
     out.loadMs = peers::MedianOf(times);
     out.ok = triangles > 0;
-    for (size_t k = 0; k < places.size(); ++k) {
+    out.textures = irrlicht.TexturesShown();
+    for (size_t k = 0; out.ok && k < places.size(); ++k) {
         const Place &place = places[k];
         const float radians = place.angle * kPi / 180;
         const float at[3] = {place.eye[0] + std::cos(radians), place.eye[1] + std::sin(radians), place.eye[2]};
@@ -201,8 +303,7 @@ Measured MeasurePeer(const std::string &archive, const std::string &level, int r
         const double start = WallSeconds();
         irrlicht.Draw(frames);
         out.fps.push_back(double(frames) / (WallSeconds() - start));
-        if (!g_shots.empty())
-            irrlicht.SaveFrame(ShotPath("irrlicht", k).c_str());
+        out.drawn.push_back(irrlicht.DrawnShare(g_shots.empty() ? nullptr : ShotPath("irrlicht", k).c_str()));
     }
     return out;
 }
@@ -210,8 +311,24 @@ Measured MeasurePeer(const std::string &archive, const std::string &level, int r
 
 int Usage()
 {
-    std::fputs("usage: peers_level LEVEL.pk3 maps/NAME.bsp [RUNS] [--size WxH] [--frames N] [--places N]\n", stderr);
+    std::fputs("usage: peers_level LEVEL.pk3 maps/NAME.bsp [RUNS] [--size WxH] [--frames N] [--places N]\n"
+               "                   [--rounds N] [--shots DIR] [--base BASE.pk3]...\n",
+               stderr);
     return 2;
+}
+
+// One side's coverage line: the level's textures it found and how much of each place's frame it drew.
+void PrintCoverage(const char *side, const std::string &name, const Measured &m, size_t used)
+{
+    std::printf("  (%s: %s textures %zu of %zu", side, name.c_str(), m.textures, used);
+    for (size_t i = 0; i < m.drawn.size(); ++i) {
+        const char *separator = i == 0 ? "; frames drawn" : ",";
+        if (m.drawn[i] < 0)
+            std::printf("%s not read", separator);
+        else
+            std::printf("%s %.0f%%", separator, m.drawn[i] * 100);
+    }
+    std::printf(")\n");
 }
 
 } // namespace
@@ -221,6 +338,8 @@ int main(int argc, char **argv)
     if (argc < 3)
         return Usage();
     const std::string archive = argv[1], level = argv[2];
+    // The base archives first, the level's last, so that the level's own files win.
+    std::vector<std::string> archives;
     int runs = 5, width = 800, height = 600, frames = 100, placesCount = 3, rounds = 3;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -233,6 +352,8 @@ int main(int argc, char **argv)
             rounds = std::atoi(argv[++i]);
         } else if (arg == "--shots" && i + 1 < argc) {
             g_shots = argv[++i];
+        } else if (arg == "--base" && i + 1 < argc) {
+            archives.push_back(argv[++i]);
         } else if (arg == "--places" && i + 1 < argc) {
             placesCount = std::atoi(argv[++i]);
         } else if (arg.rfind("--", 0) != 0) {
@@ -243,13 +364,17 @@ int main(int argc, char **argv)
     }
     if (runs < 1 || frames < 1 || placesCount < 1 || rounds < 1)
         return Usage();
+    archives.push_back(archive);
 
     // The places come from the level itself, read once through our archive support.
     std::vector<Place> places;
+    size_t texturesUsed = 0;
     {
         std::unique_ptr<ArchiveMount> mount = MountArchive(archive, {{GetCurrentDir(), ""}});
-        if (mount)
+        if (mount) {
             places = StartsOf(qim::JoinPath(GetCurrentDir(), level), size_t(placesCount));
+            texturesUsed = TexturesUsed(qim::JoinPath(GetCurrentDir(), level));
+        }
     }
     if (places.empty()) {
         std::fprintf(stderr, "peers_level: %s in %s has no player starts to look from\n", level.c_str(),
@@ -261,13 +386,13 @@ int main(int argc, char **argv)
     setenv("QIM_MESSAGES", "stderr", 1);
     std::vector<Measured> ourRounds, peerRounds;
     for (int r = 0; r < rounds; ++r) {
-        ourRounds.push_back(MeasureOurs(archive, name, runs, width, height, frames, places));
+        ourRounds.push_back(MeasureOurs(archives, name, runs, width, height, frames, places));
         if (!ourRounds.back().ok) {
             std::fprintf(stderr, "peers_level: our engine could not load %s\n", level.c_str());
             return 1;
         }
 #ifdef QIM_HAVE_IRRLICHT
-        peerRounds.push_back(MeasurePeer(archive, level, runs, width, height, frames, places));
+        peerRounds.push_back(MeasurePeer(archives, level, runs, width, height, frames, places));
         if (!peerRounds.back().ok) {
             std::fprintf(stderr, "peers_level: Irrlicht could not load %s\n", level.c_str());
             return 1;
@@ -281,12 +406,15 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < places.size(); ++i)
         peers::Row((name + " fps, start " + std::to_string(i + 1) + " (higher wins)").c_str(), ours.fps[i], "Irrlicht",
                    peer.fps[i]);
+    PrintCoverage("ours", name, ours, texturesUsed);
+    PrintCoverage("Irrlicht", name, peer, texturesUsed);
 #else
     peers::Skip((name + " load (ms)").c_str(), "Irrlicht");
     std::printf("  (ours: load %.1f ms", ours.loadMs);
     for (double fps : ours.fps)
         std::printf(", %.1f fps", fps);
     std::printf(")\n");
+    PrintCoverage("ours", name, ours, texturesUsed);
 #endif
     return 0;
 }
