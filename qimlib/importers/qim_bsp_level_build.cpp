@@ -5,6 +5,7 @@
 #include "foundation/qim_resourcedirs.h"
 #include "foundation/qim_string.h"
 #include "frame/qim_texture.h"
+#include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
 #include "geometry/qim_ibuffer.h"
 #include "geometry/qim_meshframe.h"
@@ -66,6 +67,19 @@ bool TextureFileExists(const std::string &resolved)
         if (qim::platform::OpenFile(resolved + extension, "rb"))
             return true;
     return false;
+}
+
+// A stored name as a path from the data directory, beside the textures directory: model skins
+// ("models/...") are named from there, not from the textures folder. Empty without resource
+// directories.
+std::string FromDataDirectory(const CWorldBase &world, const std::string &stored)
+{
+    const CPath textures(world.ResolvePath("", kResTexture, false));
+    if (textures.GetFoldersCount() < 2)
+        return std::string();
+    CString upper(stored.c_str());
+    upper.MakeUpper();
+    return qim::JoinPath(textures.GetFolders(textures.GetFoldersCount() - 1), CPath(upper.Str()).GetFullPath());
 }
 
 // What a face's frame set is made of; the textures are held by the level.
@@ -160,15 +174,22 @@ CTexture *CLevelBuilder::ColorTexture(int32_t index)
     if (looked_[size_t(index)])
         return textures_[size_t(index)];
     looked_[size_t(index)] = true;
-    const std::string name = TextureNameOf(file_.textures[size_t(index)].name);
+    const std::string &stored = file_.textures[size_t(index)].name;
+    const std::string name = TextureNameOf(stored);
     if (name.empty())
         return nullptr;
-    // A missing file is counted for one message instead of one box per texture.
-    if (!TextureFileExists(world_->ResolvePath(name, kResTexture, false))) {
-        ++missing_;
-        return nullptr;
+    std::string resolved = world_->ResolvePath(name, kResTexture, false);
+    if (!TextureFileExists(resolved)) {
+        const std::string fromRoot = FromDataDirectory(*world_, stored);
+        // A missing file is counted for one message instead of one box per texture.
+        if (fromRoot.empty() || !TextureFileExists(fromRoot)) {
+            ++missing_;
+            return nullptr;
+        }
+        resolved = fromRoot;
     }
-    textures_[size_t(index)] = world_->LoadTexture(name, false);
+    CTexturesManager *manager = world_->GetTexturesManager();
+    textures_[size_t(index)] = manager ? manager->GetTexture(world_, resolved) : nullptr;
     return textures_[size_t(index)];
 }
 

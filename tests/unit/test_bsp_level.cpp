@@ -751,11 +751,16 @@ TEST(BspLevel, WorldLoadsFromTheMapsDirectoryWithItsObserver)
 TEST(BspLevel, WorldFindsALevelAndItsTexturesInsideAnArchive)
 {
     ScratchWorld scratch;
-    const RoomsLevel rooms = MakeRoomsLevel();
+    RoomsLevel rooms = MakeRoomsLevel();
+    // A model's skin is named from the archive's root, not from its "textures" folder.
+    rooms.description.textures.push_back({"models/statue/skin", 0, 1});
+    rooms.description.faces[1].texture = int32_t(rooms.description.textures.size() - 1);
     const std::vector<uint8_t> bytes = WriteBsp(rooms.description);
     WriteJpeg(scratch.Dir().Path("wall.jpg"), CImage(8, 8, 0xFFFFFFFF));
+    WriteJpeg(scratch.Dir().Path("skin.jpg"), CImage(16, 16, 0xFF808080));
     scratch.Write("pak0.pk3", MakeStoredZip({{"maps/rooms.bsp", std::string(bytes.begin(), bytes.end())},
-                                             {"textures/rooms/wall.jpg", ReadFile(scratch.Dir().Path("wall.jpg"))}}));
+                                             {"textures/rooms/wall.jpg", ReadFile(scratch.Dir().Path("wall.jpg"))},
+                                             {"models/statue/skin.jpg", ReadFile(scratch.Dir().Path("skin.jpg"))}}));
     scratch.Write("notes.txt", "not an archive");
     ASSERT_EQ(GetResourceDirs()->MountArchives(), 1);
     MessageCapture capture;
@@ -765,6 +770,9 @@ TEST(BspLevel, WorldFindsALevelAndItsTexturesInsideAnArchive)
     CTexture *wall = FaceSubset(*level, 0)->GetMaterial()->GetColorTexture();
     ASSERT_TRUE(wall && wall->GetD3DTexture());
     EXPECT_EQ(wall->GetWidth(), 8u);
+    CTexture *skin = FaceSubset(*level, 1)->GetMaterial()->GetColorTexture();
+    ASSERT_TRUE(skin && skin->GetD3DTexture());
+    EXPECT_EQ(skin->GetWidth(), 16u);
     ASSERT_TRUE(level->HasStart());
     EXPECT_EQ(scratch.World()->GetObserverPosition().x, level->GetStartPosition().x);
     EXPECT_EQ(scratch.World()->GetObserverRotation().y, level->GetStartRotation().y);
