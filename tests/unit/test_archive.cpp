@@ -15,18 +15,6 @@ using namespace qim::platform;
 
 namespace {
 
-std::string ReadAll(const std::string &path)
-{
-    FilePtr file = OpenFile(path, "rb");
-    if (!file)
-        return "<none>";
-    std::string out;
-    int ch;
-    while ((ch = std::fgetc(file.get())) != EOF)
-        out += static_cast<char>(ch);
-    return out;
-}
-
 std::unique_ptr<ArchiveMount> Mount(const TempDir &dir, const std::string &name,
                                     const std::vector<std::pair<std::string, std::string>> &files)
 {
@@ -58,7 +46,7 @@ TEST(Archive, FilesReadThroughTheirViewsInAnyCase)
         {root + "/other/maps/rooms.bsp", "<none>"},          // outside every view
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ReadAll(c.path), c.expected) << c.path;
+        EXPECT_EQ(ReadThroughFileLayer(c.path), c.expected) << c.path;
     EXPECT_TRUE(FileExists(root + "/DATA/MAPS/ROOMS.BSP"));
     FileContents whole;
     ASSERT_TRUE(ReadWholeFile(root + "/data/images/base/wall.jpg", whole));
@@ -66,7 +54,7 @@ TEST(Archive, FilesReadThroughTheirViewsInAnyCase)
     // Nothing is written into an archive.
     EXPECT_FALSE(OpenFile(root + "/data/readme.txt", "r+b"));
     pak.reset();
-    EXPECT_EQ(ReadAll(root + "/data/maps/rooms.bsp"), "<none>");
+    EXPECT_EQ(ReadThroughFileLayer(root + "/data/maps/rooms.bsp"), "<none>");
     EXPECT_FALSE(ArchivesMounted());
 }
 
@@ -77,10 +65,10 @@ TEST(Archive, DiskComesFirstThenTheArchiveMountedLast)
     std::unique_ptr<ArchiveMount> pak0 = Mount(dir, "pak0.pk3", {{"a.txt", "pak0"}, {"b.txt", "pak0"}});
     std::unique_ptr<ArchiveMount> pak1 = Mount(dir, "pak1.pk3", {{"B.TXT", "pak1"}});
     ASSERT_TRUE(pak0 && pak1);
-    EXPECT_EQ(ReadAll(dir.Path("data/a.txt")), "disk");
-    EXPECT_EQ(ReadAll(dir.Path("data/b.txt")), "pak1");
+    EXPECT_EQ(ReadThroughFileLayer(dir.Path("data/a.txt")), "disk");
+    EXPECT_EQ(ReadThroughFileLayer(dir.Path("data/b.txt")), "pak1");
     pak1.reset();
-    EXPECT_EQ(ReadAll(dir.Path("data/b.txt")), "pak0");
+    EXPECT_EQ(ReadThroughFileLayer(dir.Path("data/b.txt")), "pak0");
 }
 
 TEST(Archive, OpenFileSeeksAndOutlivesItsMount)

@@ -13,18 +13,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string &path)
-{
-    qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
-    if (!file)
-        return "<none>";
-    std::string out;
-    int ch;
-    while ((ch = std::fgetc(file.get())) != EOF)
-        out += static_cast<char>(ch);
-    return out;
-}
-
 // Gives a directory a fixed modification time, as a coarse clock or an unpacked archive would.
 void SetMtime(const std::string &path, time_t seconds)
 {
@@ -49,8 +37,8 @@ TEST(Fs, UpperCasedBackslashPathFindsMixedCaseTree)
     TempDir dir;
     WriteFile(dir.Path("Data/Images/Pic.bmp"), "BM");
     WriteFile(dir.Path("Data/scripts/intro.Txt"), "scene");
-    EXPECT_EQ(ReadAll(dir.Root() + "\\DATA\\IMAGES\\PIC.BMP"), "BM");
-    EXPECT_EQ(ReadAll(dir.Root() + "\\data\\SCRIPTS\\Intro.txt"), "scene");
+    EXPECT_EQ(ReadThroughFileLayer(dir.Root() + "\\DATA\\IMAGES\\PIC.BMP"), "BM");
+    EXPECT_EQ(ReadThroughFileLayer(dir.Root() + "\\data\\SCRIPTS\\Intro.txt"), "scene");
     EXPECT_EQ(qim::platform::ResolveFsPath(dir.Root() + "\\DATA\\IMAGES\\PIC.BMP"), dir.Path("Data/Images/Pic.bmp"));
     EXPECT_TRUE(qim::platform::FileExists(dir.Root() + "\\DATA\\images\\pic.BMP"));
 }
@@ -85,7 +73,7 @@ TEST(Fs, WritingIntoMixedCaseDirectoryKeepsTheNewName)
         std::fputs("line\n", file.get());
     }
     EXPECT_EQ(ReadFile(dir.Path("Data/Out/New.Log")), "line\n");
-    EXPECT_EQ(ReadAll(dir.Root() + "\\data\\out\\NEW.LOG"), "line\n");
+    EXPECT_EQ(ReadThroughFileLayer(dir.Root() + "\\data\\out\\NEW.LOG"), "line\n");
     // Appending finds the file under any case instead of creating a second one.
     {
         qim::platform::FilePtr file = qim::platform::OpenFile(dir.Root() + "\\DATA\\OUT\\NEW.LOG", "a");
@@ -101,10 +89,10 @@ TEST(Fs, FilesCreatedBehindTheCacheAreFound)
     TempDir dir;
     WriteFile(dir.Path("Data/old.txt"), "o");
     SetMtime(dir.Path("Data"), 1000000000);
-    EXPECT_EQ(ReadAll(dir.Root() + "\\DATA\\OLD.TXT"), "o"); // lists Data
+    EXPECT_EQ(ReadThroughFileLayer(dir.Root() + "\\DATA\\OLD.TXT"), "o"); // lists Data
     WriteFile(dir.Path("Data/Fresh.txt"), "f");               // not through OpenFile
     SetMtime(dir.Path("Data"), 1000000000);                   // same tick as the listing
-    EXPECT_EQ(ReadAll(dir.Root() + "\\DATA\\FRESH.TXT"), "f");
+    EXPECT_EQ(ReadThroughFileLayer(dir.Root() + "\\DATA\\FRESH.TXT"), "f");
 }
 
 TEST(Fs, RelativeLookupsFollowTheWorkingDirectory)
@@ -116,9 +104,9 @@ TEST(Fs, RelativeLookupsFollowTheWorkingDirectory)
     SetMtime(dir.Path("one"), 1000000000);
     SetMtime(dir.Path("two"), 1000000000);
     ASSERT_TRUE(qim::platform::SetCurrentDir(dir.Path("one")));
-    EXPECT_EQ(ReadAll("FILE.TXT"), "1");
+    EXPECT_EQ(ReadThroughFileLayer("FILE.TXT"), "1");
     ASSERT_TRUE(qim::platform::SetCurrentDir(dir.Path("two")));
-    EXPECT_EQ(ReadAll("FILE.TXT"), "2");
+    EXPECT_EQ(ReadThroughFileLayer("FILE.TXT"), "2");
 }
 
 TEST(Fs, TextLinesDropCarriageReturnBeforeLineFeed)

@@ -6,6 +6,7 @@
 #include "platform/qim_message_sink.h"
 #include "presentation/qim_application.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,18 @@ std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ReadThroughFileLayer(const std::string &path)
+{
+    qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
+    if (!file)
+        return "<none>";
+    std::string out;
+    int ch;
+    while ((ch = std::fgetc(file.get())) != EOF)
+        out += static_cast<char>(ch);
+    return out;
 }
 
 void WriteFile(const std::string &path, const std::string &bytes)

@@ -20,6 +20,8 @@ private:
 };
 
 std::string ReadFile(const std::string &path);
+// The file as the engine's file layer reads it (engine paths, archives); "<none>" when it does not open.
+std::string ReadThroughFileLayer(const std::string &path);
 void WriteFile(const std::string &path, const std::string &bytes);
 
 // A fresh application state for one test, with its resource directories in a scratch directory;

@@ -7,7 +7,6 @@
 
 #include "importers/qim_q3bsp_file.h"
 #include "importers/qim_q3bsp_writer.h"
-#include "platform/qim_fs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -515,11 +514,8 @@ int RunLevel(const std::vector<std::string> &args)
         std::fprintf(stderr, "qimtool: the level made does not read back: %s\n", check.error.c_str());
         return kFileError;
     }
-    qim::platform::FilePtr file = qim::platform::OpenFile(out, "wb");
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        std::fprintf(stderr, "qimtool: cannot write %s\n", out.c_str());
+    if (!WriteWholeFile(out, bytes.data(), bytes.size()))
         return kFileError;
-    }
     if (writeTextures && !WriteTextures(textures)) {
         std::fprintf(stderr, "qimtool: cannot write the textures in %s\n", textures.c_str());
         return kFileError;

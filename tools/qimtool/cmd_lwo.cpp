@@ -74,14 +74,8 @@ int RunLwo(const std::vector<std::string> &args)
     s.doubleSided = doubleSided;
 
     const std::string bytes = WriteLwo2Mesh(mesh);
-    std::FILE *out = std::fopen(args[1].c_str(), "wb");
-    bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (out && std::fclose(out) != 0)
-        written = false;
-    if (!written) {
-        std::fprintf(stderr, "qimtool: cannot write %s\n", args[1].c_str());
+    if (!WriteWholeFile(args[1], bytes.data(), bytes.size()))
         return kFileError;
-    }
     std::printf("%s: %zu points, %zu triangles\n", args[1].c_str(), mesh.points.size(), mesh.polygons.size());
     return kOk;
 }

@@ -118,14 +118,8 @@ int RunSpark(const std::vector<std::string> &args)
             const float glow = r >= 1 ? 0.0f : (1 - r) * (1 - r);
             bytes.append(3, char(uint8_t(glow * 255.0f + 0.5f)));
         }
-    std::FILE *out = std::fopen(args[1].c_str(), "wb");
-    bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (out && std::fclose(out) != 0)
-        written = false;
-    if (!written) {
-        std::fprintf(stderr, "qimtool: cannot write %s\n", args[1].c_str());
+    if (!WriteWholeFile(args[1], bytes.data(), bytes.size()))
         return kFileError;
-    }
     std::printf("%s: %d x %d spark\n", args[1].c_str(), side, side);
     return kOk;
 }

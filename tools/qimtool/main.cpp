@@ -71,6 +71,17 @@ bool ReadFileHead(const std::string &path, std::string &head)
     return true;
 }
 
+bool WriteWholeFile(const std::string &path, const void *data, size_t size)
+{
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    bool written = out && std::fwrite(data, 1, size, out) == size;
+    if (out && std::fclose(out) != 0)
+        written = false;
+    if (!written)
+        std::fprintf(stderr, "qimtool: cannot write %s\n", path.c_str());
+    return written;
+}
+
 namespace {
 
 void PrintHelp(std::FILE *out)

@@ -1,6 +1,7 @@
 #pragma once
 // Command registry of qimtool: each command lives in its own file and registers itself.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ std::string SceneObjectsJson(const CScene &scene);
 // Reads the first bytes of a file into `head` (for the readers to recognise it); false, having said
 // so on standard error, when the file cannot be opened.
 bool ReadFileHead(const std::string &path, std::string &head);
+
+// Writes `size` bytes as the whole file; false, having said so on standard error, when the file
+// cannot be created or written.
+bool WriteWholeFile(const std::string &path, const void *data, size_t size);
 
 // `text` as a JSON string literal, quotes included.
 std::string JsonString(const std::string &text);
