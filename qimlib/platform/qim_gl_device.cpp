@@ -605,7 +605,7 @@ private:
     CStreamRing vertexRing_;
     CStreamRing indexRing_;
     StreamCounters streamCounters_;
-    CFramePacer pacer_{PacerClockUs, PacerSleepUs};
+    CFramePacer pacer_{PacerClockUs, SleepUntilInput};
     std::string screenshotPath_;
     CImage lastFrame_;
     bool lastFrameSaved_ = false;
