@@ -23,6 +23,9 @@ bool g_openGLWindows = true;
 std::vector<CNativeWindow *> g_windows;
 std::deque<WindowMessage> g_queue;
 uint32_t g_timerEvent = 0;
+// PeekMessage found nothing since the last SleepUntilInput: a loop takes the messages, so input
+// that comes is its to answer.
+bool g_drained = false;
 
 struct TimerRecord {
     uint32_t windowId = 0;
@@ -522,6 +525,7 @@ bool PeekMessage(WindowMessage &out)
             out = WindowMessage{window, MessageType::Paint, 0, 0};
             return true;
         }
+    g_drained = true;
     return false;
 }
 
@@ -561,7 +565,10 @@ void SleepUntilInput(uint64_t micros)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::microseconds(micros);
-    if (!SDL_WasInit(SDL_INIT_EVENTS)) {
+    // A program that takes no messages would find the same old input waiting every time.
+    const bool answered = g_drained;
+    g_drained = false;
+    if (!answered || !SDL_WasInit(SDL_INIT_EVENTS)) {
         std::this_thread::sleep_until(end);
         return;
     }

@@ -162,7 +162,8 @@ bool PeekMessage(WindowMessage &out);
 void WaitMessage(uint32_t timeoutMs);
 // Sleeps up to `micros` microseconds but ends as soon as input the loop answers waits (a key, a
 // mouse button or wheel, a window event, a posted message): the frame pacer's sleep, so that a key
-// pressed just after a frame is not held back until the next refresh. Mouse moves do not end it.
+// pressed just after a frame is not held back until the next refresh. Mouse moves do not end it,
+// nor does anything while no loop takes messages (PeekMessage found none since the last sleep).
 void SleepUntilInput(uint64_t micros);
 // Hands a message to its window's procedure; returns the procedure's result (0 without a window).
 intptr_t DispatchMessage(const WindowMessage &message);
