@@ -134,7 +134,7 @@ public:
     void Render(uint8_t *out, uint32_t bytes);
 
     // Starts closing the output on a thread of its own: SDL lets the block in play finish and then
-    // waits two more (about 70 ms), time the caller can spend on other work. Buffers stay usable but
+    // waits two more (up to 70 ms), time the caller can spend on other work. Buffers stay usable but
     // are no longer heard; destroying the device or setting a format waits until the close is done.
     void BeginClose();
 
