@@ -18,6 +18,7 @@ struct DevicesState {
     CNativeWindow *window = nullptr;
     CLog *log = nullptr;
     std::unique_ptr<CAudioDevice> sound;
+    std::unique_ptr<CAudioDevice> closingSound;
     std::unique_ptr<CInputSystem> input;
     std::unique_ptr<CKeyboardDevice> keyboard;
     uint8_t keys[256] = {};
@@ -64,6 +65,7 @@ bool StartSound(CNativeWindow *window)
 {
     DevicesState &state = State();
     state.sound.reset();
+    FinishStoppingSound();
     state.sound = CAudioDevice::Create();
     if (!state.sound) {
         Line("Direct Sound creation - FAILED!");
@@ -94,10 +96,14 @@ void StopSound()
     DevicesState &state = State();
     // Like the keyboard's lines: only a device that existed is reported destroyed.
     if (state.sound) {
-        state.sound.reset();
+        FinishStoppingSound();
+        state.sound->BeginClose();
+        state.closingSound = std::move(state.sound);
         Line("Direct Sound destroyed.");
     }
 }
+
+void FinishStoppingSound() { State().closingSound.reset(); }
 
 CAudioDevice *GetSoundDevice() { return State().sound.get(); }
 

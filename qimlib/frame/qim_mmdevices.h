@@ -22,7 +22,10 @@ void StopDevices();
 
 // The sound device: opened on the default output with the primary format 2 channels, 22050 Hz, 16 bits.
 bool StartSound(qim::platform::CNativeWindow *window);
+// The device is gone at once, but its output closes in the background (SDL lets the last blocks
+// drain); FinishStoppingSound waits for that, as do StartSound and the end of the process.
 void StopSound();
+void FinishStoppingSound();
 // Best effort; the channel count is always 2. 0, or kNotInitialized without a sound device.
 constexpr long kNotInitialized = static_cast<long>(0x800401F0L);
 long SetPrimaryFormat(int channels, int frequency, int bits);

@@ -389,8 +389,20 @@ bool CAudioDevice::Open(uint32_t frequency, uint16_t bits)
     return true;
 }
 
+void CAudioDevice::BeginClose()
+{
+    if (deviceId_ == 0)
+        return;
+    const SDL_AudioDeviceID id = deviceId_;
+    deviceId_ = 0;
+    // The mixer is the callback's data: it lives until the audio thread is gone.
+    closer_ = std::thread([id, mixer = mixer_] { SDL_CloseAudioDevice(id); });
+}
+
 void CAudioDevice::Close()
 {
+    if (closer_.joinable())
+        closer_.join();
     if (deviceId_ != 0) {
         // Returns once the audio thread has left the callback for good.
         SDL_CloseAudioDevice(deviceId_);

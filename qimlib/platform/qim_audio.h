@@ -133,6 +133,11 @@ public:
     // Mixes the next `bytes` bytes of output in the primary format, as the audio thread does.
     void Render(uint8_t *out, uint32_t bytes);
 
+    // Starts closing the output on a thread of its own: SDL lets the block in play finish and then
+    // waits two more (up to 70 ms), time the caller can spend on other work. Buffers stay usable but
+    // are no longer heard; destroying the device or setting a format waits until the close is done.
+    void BeginClose();
+
 private:
     CAudioDevice() = default;
     bool Open(uint32_t frequency, uint16_t bits);
@@ -141,6 +146,7 @@ private:
     std::shared_ptr<CMixer> mixer_;
     uint32_t deviceId_ = 0;
     bool sdlStarted_ = false;
+    std::thread closer_;
 };
 
 } // namespace qim::platform

@@ -48,6 +48,12 @@ void CFramePacer::AfterSwap()
 
 void CFramePacer::SleepToDeadline(uint64_t now)
 {
+    // The sleep before this frame ended early (input came): this frame waits for that sleep's
+    // deadline, so input costs at most one early frame and never moves the cadence.
+    if (now < deadline_) {
+        sleep_(deadline_ - now);
+        return;
+    }
     deadline_ += period_;
     if (now >= deadline_) {
         // A frame that took longer than a period: start the cadence again from now rather than

@@ -9,7 +9,8 @@ namespace qim::platform {
 
 class CFramePacer {
 public:
-    // Microseconds of a monotonic clock, and a sleep of that many microseconds.
+    // Microseconds of a monotonic clock, and a sleep of up to that many microseconds (it may end
+    // early, when input waits).
     using Clock = std::function<uint64_t()>;
     using Sleeper = std::function<void(uint64_t)>;
 

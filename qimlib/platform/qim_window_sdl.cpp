@@ -6,12 +6,14 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qim::platform {
@@ -21,6 +23,9 @@ bool g_openGLWindows = true;
 std::vector<CNativeWindow *> g_windows;
 std::deque<WindowMessage> g_queue;
 uint32_t g_timerEvent = 0;
+// PeekMessage found nothing since the last SleepUntilInput: a loop takes the messages, so input
+// that comes is its to answer.
+bool g_drained = false;
 
 struct TimerRecord {
     uint32_t windowId = 0;
@@ -520,6 +525,7 @@ bool PeekMessage(WindowMessage &out)
             out = WindowMessage{window, MessageType::Paint, 0, 0};
             return true;
         }
+    g_drained = true;
     return false;
 }
 
@@ -536,6 +542,42 @@ void WaitMessage(uint32_t timeoutMs)
     }
     // Without an event to fill, SDL leaves what came in the queue for PeekMessage.
     SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(timeoutMs, INT32_MAX)));
+}
+
+namespace {
+
+// How often a sleep looks for input: the longest a key may wait.
+constexpr std::chrono::microseconds kInputPollSlice{2000};
+
+bool InputWaiting()
+{
+    if (!g_queue.empty())
+        return true;
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_QUIT, SDL_QUIT) || SDL_HasEvents(SDL_WINDOWEVENT, SDL_WINDOWEVENT) ||
+           SDL_HasEvents(SDL_KEYDOWN, SDL_KEYUP) || SDL_HasEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL) ||
+           (g_timerEvent != 0 && SDL_HasEvents(g_timerEvent, g_timerEvent));
+}
+
+} // namespace
+
+void SleepUntilInput(uint64_t micros)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::microseconds(micros);
+    // A program that takes no messages would find the same old input waiting every time.
+    const bool answered = g_drained;
+    g_drained = false;
+    if (!answered || !SDL_WasInit(SDL_INIT_EVENTS)) {
+        std::this_thread::sleep_until(end);
+        return;
+    }
+    while (!InputWaiting()) {
+        const Clock::time_point now = Clock::now();
+        if (now >= end)
+            return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kInputPollSlice));
+    }
 }
 
 intptr_t DispatchMessage(const WindowMessage &message)

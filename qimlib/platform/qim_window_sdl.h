@@ -160,6 +160,11 @@ bool PeekMessage(WindowMessage &out);
 // Waits until a message may have come or `timeoutMs` have passed; returns at once when one is
 // already waiting. An idle loop waits here instead of sleeping, so input is never left lying.
 void WaitMessage(uint32_t timeoutMs);
+// Sleeps up to `micros` microseconds but ends as soon as input the loop answers waits (a key, a
+// mouse button or wheel, a window event, a posted message): the frame pacer's sleep, so that a key
+// pressed just after a frame is not held back until the next refresh. Mouse moves do not end it,
+// nor does anything while no loop takes messages (PeekMessage found none since the last sleep).
+void SleepUntilInput(uint64_t micros);
 // Hands a message to its window's procedure; returns the procedure's result (0 without a window).
 intptr_t DispatchMessage(const WindowMessage &message);
 // Queues a message behind those already waiting.

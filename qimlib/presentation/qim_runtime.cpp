@@ -207,4 +207,6 @@ void Shutdown()
     app.configuration.reset();
     app.resourceDirs.reset();
     app.baseDirectory.reset();
+    // Last: the sound output drained while the rest was taken down.
+    FinishStoppingSound();
 }

@@ -125,3 +125,34 @@ TEST_F(DiskAudioTest, MusicStreamsThroughTheDeviceWithoutGapsOrRepeats)
     EXPECT_TRUE(std::all_of(first + std::ptrdiff_t(samples.size()), out.end(), [](int16_t s) { return s == 0; }))
         << "silence after the end";
 }
+
+// Stopping the device hands its output to a closing thread: the device is gone at once, a sound
+// that still plays can be stopped and released meanwhile, and once the close is done the capture
+// holds everything that was mixed.
+TEST_F(DiskAudioTest, StoppedOutputClosesInTheBackgroundAndKeepsWhatPlayed)
+{
+    std::vector<uint8_t> tone;
+    for (int16_t s : Tone(440.0, 22050, 22050))
+        tone.push_back(uint8_t((s >> 8) + 128));
+    world.Write("sounds/tone.wav", MakeWaveFileBytes(MakePcmFormat(1, 22050, 8), tone.data(), tone.size()));
+    OpenDisk(nullptr);
+    CSoundRef sound(CreateSound(world.World(), "tone.wav"));
+    ASSERT_TRUE(sound);
+    sound->PlayLoop();
+    ASSERT_TRUE(WaitFor([&] { return Captured() > 16384; }));
+
+    StopSound();
+    EXPECT_EQ(GetSoundDevice(), nullptr);
+    EXPECT_TRUE(sound->IsPlaying());
+    sound->Stop();
+    EXPECT_FALSE(sound->IsPlaying());
+    sound.Reset();
+    FinishStoppingSound();
+
+    const std::vector<int16_t> out = Samples16(ReadFile(output));
+    EXPECT_EQ(out.size() * 2, Captured()) << "the driver closed its file";
+    const auto first = std::find_if(out.begin(), out.end(), [](int16_t s) { return std::abs(s) > 1000; });
+    ASSERT_NE(first, out.end());
+    const std::vector<int16_t> heard(first - (first - out.begin()) % 2, out.end());
+    EXPECT_NEAR(MeasureFrequency(heard, 0, 2, 22050), 440.0, 3.0);
+}

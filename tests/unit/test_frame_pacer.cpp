@@ -8,16 +8,19 @@ using namespace qim::platform;
 
 namespace {
 
-// A clock that moves only when the test works or the pacer sleeps.
+// A clock that moves only when the test works or the pacer sleeps. A sleep ends after `cut`
+// microseconds when that is shorter (input came), once.
 struct FakeTime {
     uint64_t now = 1000000;
+    uint64_t cut = 0;
     std::vector<uint64_t> sleeps;
     CFramePacer Pacer()
     {
         return CFramePacer([this] { return now; },
                            [this](uint64_t us) {
                                sleeps.push_back(us);
-                               now += us;
+                               now += cut != 0 && cut < us ? cut : us;
+                               cut = 0;
                            });
     }
 };
@@ -71,6 +74,29 @@ TEST(FramePacer, ALateFrameRestartsTheCadenceWithoutCatchingUp)
     pacer.AfterSwap();
     ASSERT_EQ(time.sleeps.size(), 1u);
     EXPECT_EQ(time.now, late + 16666u); // a full period from the late frame, not a short one
+}
+
+// A key pressed during the sleep ends it: the frame drawn for the key waits out the rest of the same
+// period, and the frames after it stay on the grid.
+TEST(FramePacer, ASleepCutShortByInputKeepsItsDeadline)
+{
+    FakeTime time;
+    CFramePacer pacer = time.Pacer();
+    pacer.SetRefreshRate(60);
+    pacer.Start(CFramePacer::Mode::Sleep);
+    const uint64_t start = time.now;
+    time.now += 1000;
+    time.cut = 5000;
+    pacer.AfterSwap();
+    EXPECT_EQ(time.now, start + 6000);
+    time.now += 2000; // the frame for the key
+    pacer.AfterSwap();
+    EXPECT_EQ(time.now, start + 16666u) << "the first deadline, not one a period later";
+    time.now += 1000;
+    pacer.AfterSwap();
+    EXPECT_EQ(time.now, start + 2 * 16666u);
+    ASSERT_EQ(time.sleeps.size(), 3u);
+    EXPECT_EQ(time.sleeps[1], 16666u - 8000u);
 }
 
 TEST(FramePacer, ProbeDecidesWhetherTheDriverPaces)

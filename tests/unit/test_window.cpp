@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <SDL.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -318,4 +319,43 @@ TEST_F(WindowTest, WaitingEndsWhenAMessageIsQueuedOrArrives)
     });
     waitFor(MessageType::KeyDown, 0x1B);
     pusher.join();
+}
+
+// The frame pacer's sleep ends for a key that another thread pushes, however long it was allowed to
+// be, once a loop takes messages. A mouse move does not end it, nor does input while no loop takes
+// messages (PeekMessage found none since the last sleep): such a sleep lasts its whole time. The
+// window stays hidden, so the window system adds no events of its own to those.
+TEST_F(WindowTest, PacerSleepEndsForInputOnlyWhenALoopTakesMessages)
+{
+    using Clock = std::chrono::steady_clock;
+    MakeWindow();
+    Drain();
+    std::thread pusher([this] {
+        SleepMs(20);
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    });
+    // The window system's own events may end a sleep too: sleep again until the key shows.
+    for (bool escape = false; !escape;) {
+        SleepUntilInput(uint64_t(3600) * 1000000);
+        for (const WindowMessage &m : Drain())
+            escape = escape || (m.type == MessageType::KeyDown && m.wParam == 0x1B);
+    }
+    pusher.join();
+
+    SDL_Event motion {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = Id();
+    motion.motion.x = 10;
+    SDL_PushEvent(&motion);
+    Clock::time_point start = Clock::now();
+    SleepUntilInput(30000);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30)) << "a mouse move";
+    Drain();
+
+    SleepUntilInput(0);
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    start = Clock::now();
+    SleepUntilInput(30000);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30)) << "no loop takes messages";
+    Drain();
 }
