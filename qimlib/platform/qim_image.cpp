@@ -101,16 +101,17 @@ bool DecodeJpeg(const uint8_t *data, size_t size, CImage &out)
     if (!Acceptable(width, height) || !FitsInput(data, size, width, height))
         return false;
     CImage image{uint32_t(width), uint32_t(height)};
-    // Little-endian BGRA bytes are exactly 0xAARRGGBB words.
+    // Little-endian BGRA bytes are exactly 0xAARRGGBB words; the decoder gives every pixel it writes
+    // an opaque alpha.
     if (tjDecompress2(jpeg.handle, data, static_cast<unsigned long>(size),
                       reinterpret_cast<unsigned char *>(image.Pixels().data()), width, width * 4, height, TJPF_BGRA,
                       0) != 0) {
-        // A truncated picture still decodes what it has; anything worse is refused.
+        // A truncated picture still decodes what it has (the rest opaque black); anything worse is refused.
         if (tjGetErrorCode(jpeg.handle) != TJERR_WARNING)
             return false;
+        for (uint32_t &pixel : image.Pixels())
+            pixel |= 0xFF000000u;
     }
-    for (uint32_t &pixel : image.Pixels())
-        pixel |= 0xFF000000u;
     out = std::move(image);
     return true;
 }
