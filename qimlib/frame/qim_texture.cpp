@@ -115,7 +115,7 @@ CTexture::CTexture(CWorldBase *world, const char *fileName) : world_(world)
     fileName_ = name;
     if (!CPath(name).HasExtension()) {
         for (const char *extension : {".bmp", ".jpg", ".tga"}) {
-            if (OpenFile(name + extension, "rb")) {
+            if (FileExists(name + extension)) {
                 name += extension;
                 break;
             }
@@ -125,9 +125,9 @@ CTexture::CTexture(CWorldBase *world, const char *fileName) : world_(world)
     CDisplayDevice *device = DeviceOf(world);
     if (device && LoadImageFile(name, image) && image.Width() <= kMaxTextureSide && image.Height() <= kMaxTextureSide) {
         // Opaque black is the colour key: it becomes transparent.
+        // Written unconditionally, so that the loop runs on whole vectors.
         for (uint32_t &pixel : image.Pixels())
-            if (pixel == kColorKey)
-                pixel = 0;
+            pixel = pixel == kColorKey ? 0 : pixel;
         const uint32_t width = image.Width(), height = image.Height();
         if (Succeeded(device->CreateTexture(width, height, 0, 0, Format::A8R8G8B8, Pool::Managed, texture_)) &&
             texture_ && FillLevels(texture_.get(), image)) {

@@ -62,9 +62,9 @@ std::string TextureNameOf(const std::string &stored)
 bool TextureFileExists(const std::string &resolved)
 {
     if (CPath(resolved).HasExtension())
-        return qim::platform::OpenFile(resolved, "rb") != nullptr;
+        return qim::platform::FileExists(resolved);
     for (const char *extension : {".bmp", ".jpg", ".tga"})
-        if (qim::platform::OpenFile(resolved + extension, "rb"))
+        if (qim::platform::FileExists(resolved + extension))
             return true;
     return false;
 }

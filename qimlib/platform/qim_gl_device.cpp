@@ -36,6 +36,10 @@ bool MakeCurrent(const GLContextState &state) { return MakeGLCurrent(state); }
 
 class CGLTexture;
 
+// How GL keeps a texture's pixels. 8-bit RGBA is asked for unsized, so that the driver may keep the
+// BGRA bytes as given and upload them as a plain copy instead of swapping every pixel's channels.
+GLint StorageOf(const GLFormat &gl) { return gl.internalFormat == GL_RGBA8 ? GL_RGBA : gl.internalFormat; }
+
 // The device's live textures by GL name: a stage holds only the name, and a texture deleted while
 // still set must not be reached through it.
 struct GLTextureTable {
@@ -91,7 +95,7 @@ public:
             return;
         for (uint32_t i = 1; i < GetLevelCount(); ++i) {
             const CPixelBlock &level = Level(i);
-            glTexImage2D(GL_TEXTURE_2D, GLint(i), gl.internalFormat, GLsizei(level.Width()), GLsizei(level.Height()), 0,
+            glTexImage2D(GL_TEXTURE_2D, GLint(i), StorageOf(gl), GLsizei(level.Width()), GLsizei(level.Height()), 0,
                          gl.format, gl.type, level.Data());
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(GetLevelCount() - 1));
@@ -125,7 +129,7 @@ private:
     void UploadTop(const GLFormat &gl)
     {
         const CPixelBlock &top = Level(0);
-        glTexImage2D(GL_TEXTURE_2D, 0, gl.internalFormat, GLsizei(top.Width()), GLsizei(top.Height()), 0, gl.format,
+        glTexImage2D(GL_TEXTURE_2D, 0, StorageOf(gl), GLsizei(top.Width()), GLsizei(top.Height()), 0, gl.format,
                      gl.type, top.Data());
         top_ = true;
     }
