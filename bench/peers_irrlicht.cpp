@@ -2,11 +2,20 @@
 
 #include <irrlicht/irrlicht.h>
 
-CIrrlichtMd2::CIrrlichtMd2() : device_(irr::createDevice(irr::video::EDT_NULL))
+namespace {
+
+// Quiet from the start: Irrlicht greets on standard output while it is created, amid the table.
+irr::IrrlichtDevice *CreateQuietDevice()
 {
-    if (device_)
-        static_cast<irr::IrrlichtDevice *>(device_)->getLogger()->setLogLevel(irr::ELL_NONE);
+    irr::SIrrlichtCreationParameters parameters;
+    parameters.DriverType = irr::video::EDT_NULL;
+    parameters.LoggingLevel = irr::ELL_NONE;
+    return irr::createDeviceEx(parameters);
 }
+
+} // namespace
+
+CIrrlichtMd2::CIrrlichtMd2() : device_(CreateQuietDevice()) {}
 
 CIrrlichtMd2::~CIrrlichtMd2()
 {

@@ -24,6 +24,7 @@ CIrrlichtLevel::CIrrlichtLevel(int width, int height, const char *const *archive
     parameters.Bits = 24;
     parameters.Vsync = false;
     parameters.Stencilbuffer = false;
+    parameters.LoggingLevel = irr::ELL_NONE;
     irr::IrrlichtDevice *device = irr::createDeviceEx(parameters);
     if (!device)
         return;

@@ -237,8 +237,8 @@ Measured MeasureOurs(const std::vector<std::string> &archives, const std::string
             out.textures = TexturesShown(*loaded);
         for (size_t k = 0; out.ok && k < places.size(); ++k) {
             const Place &place = places[k];
-            world.SetObserverPosition(CVector3(place.eye[0] / 64, place.eye[2] / 64, -place.eye[1] / 64));
-            world.SetObserverRotation(CVector3(0, kPi / 2 + place.angle * kPi / 180, 0));
+            world.SetObserverPosition(CVector3(place.eye[0] / 64, place.eye[2] / 64, place.eye[1] / 64));
+            world.SetObserverRotation(CVector3(0, kPi / 2 - place.angle * kPi / 180, 0));
             double start = 0;
             // The frames timed, then one more read back before it is shown, as Irrlicht's is.
             for (int i = 0; i < frames + 6; ++i) {

@@ -13,13 +13,13 @@
 namespace {
 
 // The tour through the sample level (demo/make-levels: four rooms of 8 x 8 engine units along x,
-// doorways by turns at z = -2.5 and z = -5.5), once round the dais of the last room and back.
+// doorways by turns at z = 2.5 and z = 5.5), once round the dais of the last room and back.
 const CVector3 kTour[] = {
-    {2.0f, 1.1f, -4.0f},   {6.0f, 1.1f, -2.6f},  {10.0f, 1.1f, -2.6f}, {12.0f, 1.3f, -4.0f},
-    {14.0f, 1.1f, -5.4f},  {18.0f, 1.1f, -5.4f}, {22.0f, 1.1f, -2.6f}, {26.0f, 1.2f, -2.6f},
-    {30.0f, 1.4f, -2.5f},  {30.5f, 1.5f, -5.5f}, {27.0f, 1.4f, -6.8f}, {25.0f, 1.2f, -2.4f},
-    {21.5f, 1.1f, -2.4f},  {17.5f, 1.1f, -5.6f}, {13.5f, 1.1f, -5.6f}, {11.0f, 1.3f, -4.0f},
-    {9.5f, 1.1f, -2.4f},   {5.5f, 1.1f, -2.4f},  {3.0f, 1.1f, -5.5f},  {1.5f, 1.1f, -4.5f},
+    {2.0f, 1.1f, 4.0f},   {6.0f, 1.1f, 2.6f},  {10.0f, 1.1f, 2.6f}, {12.0f, 1.3f, 4.0f},
+    {14.0f, 1.1f, 5.4f},  {18.0f, 1.1f, 5.4f}, {22.0f, 1.1f, 2.6f}, {26.0f, 1.2f, 2.6f},
+    {30.0f, 1.4f, 2.5f},  {30.5f, 1.5f, 5.5f}, {27.0f, 1.4f, 6.8f}, {25.0f, 1.2f, 2.4f},
+    {21.5f, 1.1f, 2.4f},  {17.5f, 1.1f, 5.6f}, {13.5f, 1.1f, 5.6f}, {11.0f, 1.3f, 4.0f},
+    {9.5f, 1.1f, 2.4f},   {5.5f, 1.1f, 2.4f},  {3.0f, 1.1f, 5.5f},  {1.5f, 1.1f, 4.5f},
 };
 constexpr int kTourPoints = int(std::size(kTour));
 

@@ -156,7 +156,7 @@ void CBspLevel::DrawFace(int face)
 void CBspLevel::Render()
 {
     DrawVisibleFaces();
-    // Faces leave clockwise culling and a light map on the second stage behind; what is drawn after
+    // Two-sided faces leave culling off and faces a light map on the second stage behind; what is drawn after
     // the level (sprites, buttons) sets neither and expects the device's defaults.
     if (C3DDevice *device = GetDevice()) {
         device->SetRenderState(RenderState::CullMode, uint32_t(CullMode::CounterClockwise));

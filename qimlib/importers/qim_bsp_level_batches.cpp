@@ -164,7 +164,7 @@ void CBspLevelBatches::Draw(const CBspLevel &level)
                 return;
             if (!applied) {
                 device->SetRenderState(RenderState::CullMode,
-                                       uint32_t(g.twoSided ? CullMode::None : CullMode::Clockwise));
+                                       uint32_t(g.twoSided ? CullMode::None : CullMode::CounterClockwise));
                 g.material->Apply();
                 applied = true;
             }

@@ -115,7 +115,7 @@ std::unique_ptr<CAnimFrames> MakeFaceFrames(CWorldBase *world, const CFaceRecipe
     if (recipe.fan) {
         subset->SetVertexBufferOwned(std::move(vertices));
         subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_FAN);
-        subset->SetCull(CULL_CW);
+        subset->SetCull(CULL_CCW);
     } else {
         // Compilers store a polygon's vertices in no drawing order: its mesh vertices say how they join.
         auto indices = std::make_unique<CIBufferStd>(world, int32_t(mesh.indices.size()));
@@ -128,7 +128,7 @@ std::unique_ptr<CAnimFrames> MakeFaceFrames(CWorldBase *world, const CFaceRecipe
         subset->SetVertexBufferOwned(std::move(vertices));
         subset->SetIndexBuffer(std::move(indices));
         subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
-        subset->SetCull(recipe.twoSided ? CULL_NONE : CULL_CW);
+        subset->SetCull(recipe.twoSided ? CULL_NONE : CULL_CCW);
     }
     subset->SetDrawMode(DRAW_SOLID);
     CMaterial *material = subset->GetMaterial();
@@ -243,7 +243,7 @@ std::unique_ptr<CBspLevel> CLevelBuilder::Build(const std::string &name)
 
     for (const CQ3BspPlane &p : file_.planes) {
         CBspLevelPlane plane;
-        plane.normal = CVector3(p.normal[0], p.normal[2], -p.normal[1]);
+        plane.normal = CVector3(p.normal[0], p.normal[2], p.normal[1]);
         plane.distance = p.distance / 64.0f;
         level_->AddPlane(plane);
     }
@@ -255,10 +255,10 @@ std::unique_ptr<CBspLevel> CLevelBuilder::Build(const std::string &name)
         const int32_t maxs[3] = {stored.maxs[0] / 64, stored.maxs[1] / 64, stored.maxs[2] / 64};
         leaf.mins[0] = mins[0];
         leaf.mins[1] = mins[2];
-        leaf.mins[2] = -mins[1];
+        leaf.mins[2] = mins[1];
         leaf.maxs[0] = maxs[0];
         leaf.maxs[1] = maxs[2];
-        leaf.maxs[2] = -maxs[1];
+        leaf.maxs[2] = maxs[1];
         level_->AddLeaf(leaf);
     }
     level_->SetLeafFaces(file_.leafFaces);

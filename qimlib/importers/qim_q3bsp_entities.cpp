@@ -122,16 +122,16 @@ bool FindQ3Start(const std::vector<CQ3BspEntity> &entities, CVector3 &position, 
             if (!classname || *classname != kind || !origin || ReadNumbers(*origin, o, 3) != 3)
                 continue;
             const float eyeZ = o[2] + kQ3EyeHeight;
-            position = CVector3(o[0] / 64.0f, eyeZ / 64.0f, -o[1] / 64.0f);
+            position = CVector3(o[0] / 64.0f, eyeZ / 64.0f, o[1] / 64.0f);
             float degrees = 0;
             float angles[3];
             if (const std::string *angle = entity.Find("angle"))
                 ReadNumbers(*angle, &degrees, 1);
             else if (const std::string *all = entity.Find("angles"); all && ReadNumbers(*all, angles, 3) >= 2)
                 degrees = angles[1];
-            // The file's +x is the engine's +x and its +y the engine's -z; yaw 0 looks along +z.
+            // The file's +x is the engine's +x and its +y the engine's +z; yaw 0 looks along +z.
             degrees = std::fmod(degrees, 360.0f);
-            rotation = CVector3(0, kPi / 2 + degrees * kPi / 180.0f, 0);
+            rotation = CVector3(0, kPi / 2 - degrees * kPi / 180.0f, 0);
             return true;
         }
     return false;

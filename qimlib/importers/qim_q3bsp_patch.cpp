@@ -7,8 +7,10 @@ CBspDrawVertex ConvertQ3Vertex(const CQ3BspVertex &vertex)
 {
     const float unit = 64.0f;
     CBspDrawVertex out;
-    out.position = CVector3(vertex.position[0] / unit, vertex.position[2] / unit, -(vertex.position[1] / unit));
-    out.s = -vertex.texture[0];
+    // The file is right-handed with z up, the engine left-handed with y up: swapping y and z turns
+    // one into the other without mirroring the level, so its textures stay as stored too.
+    out.position = CVector3(vertex.position[0] / unit, vertex.position[2] / unit, vertex.position[1] / unit);
+    out.s = vertex.texture[0];
     out.t = vertex.texture[1];
     out.ls = vertex.lightMap[0];
     out.lt = vertex.lightMap[1];

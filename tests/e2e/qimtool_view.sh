@@ -43,7 +43,7 @@ near "$(pixel "$work/start.png" 80 60)" "255,170,85" || fail "start view centre 
 
 # From the middle of room 2 facing +x: its end wall in room 2's light (160, 80, 240), brightened.
 expect_status 0 "level from a camera place" "$tool" view "$level" --frames 2 --size 160x120 \
-    --camera 20,2,-4,90,0 --png "$work/room2.png"
+    --camera 20,2,4,90,0 --png "$work/room2.png"
 json_ok "$work/out" 2 || fail "statistics: $(cat "$work/out")"
 near "$(pixel "$work/room2.png" 80 60)" "170,85,255" || fail "room 2 centre is $(pixel "$work/room2.png" 80 60)"
 

@@ -37,11 +37,11 @@ struct RoomsLevel {
 RoomsLevel MakeRoomsLevel();
 constexpr uint8_t kRoomLight[3][3] = {{240, 160, 80}, {80, 240, 160}, {160, 80, 240}};
 
-// The engine's point for a file point: (x, z, -y) / 64.
+// The engine's point for a file point: (x, z, y) / 64.
 struct EnginePoint {
     float x, y, z;
 };
-inline EnginePoint FromFile(float x, float y, float z) { return {x / 64, z / 64, -y / 64}; }
+inline EnginePoint FromFile(float x, float y, float z) { return {x / 64, z / 64, y / 64}; }
 
 // The seed levels of the reader's fuzz corpus (tests/fuzz/corpus/bsp), by file name: the rooms,
 // the rooms without light maps and visibility, and the rooms with a second patch of 5 x 3 points.

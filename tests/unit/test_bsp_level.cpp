@@ -58,7 +58,7 @@ CSubset *FaceSubset(const CBspLevel &level, int face)
 // Engine point of room k's middle, at eye height.
 CVector3 RoomMiddle(int k)
 {
-    return {float(512 * k + 256) / 64, 2, -4};
+    return {float(512 * k + 256) / 64, 2, 4};
 }
 
 std::set<int> DrawnFaces(const CBspLevel &level)
@@ -193,7 +193,7 @@ TEST(Q3BspFile, PartialRecordsAndMissingVisibilityAreAccepted)
     EXPECT_FALSE(file.hasVisibility);
 }
 
-TEST(BspLevel, ConversionsTurnTheAxesAndScale)
+TEST(BspLevel, ConversionsSwapTheAxesAndScale)
 {
     BspDescription d;
     d.textures = {{"t", 0, 0}};
@@ -223,25 +223,25 @@ TEST(BspLevel, ConversionsTurnTheAxesAndScale)
     auto level = BuildBare(d);
 
     ASSERT_EQ(level->GetPlanes().size(), 2u);
-    EXPECT_EQ(level->GetPlanes()[0].normal, CVector3(0, 0, -1));
+    EXPECT_EQ(level->GetPlanes()[0].normal, CVector3(0, 0, 1));
     EXPECT_FLOAT_EQ(level->GetPlanes()[0].distance, 2.0f);
     EXPECT_FLOAT_EQ(level->GetPlanes()[1].distance, -1.0f);
     const CQ3BspLeaf &leaf = level->GetLeaves()[0];
-    EXPECT_EQ((std::vector<int32_t>{leaf.mins[0], leaf.mins[1], leaf.mins[2]}), (std::vector<int32_t>{-1, 2, -1}));
-    EXPECT_EQ((std::vector<int32_t>{leaf.maxs[0], leaf.maxs[1], leaf.maxs[2]}), (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ((std::vector<int32_t>{leaf.mins[0], leaf.mins[1], leaf.mins[2]}), (std::vector<int32_t>{-1, 2, 1}));
+    EXPECT_EQ((std::vector<int32_t>{leaf.maxs[0], leaf.maxs[1], leaf.maxs[2]}), (std::vector<int32_t>{1, 1, -1}));
 
     CSubset *subset = FaceSubset(*level, 0);
     ASSERT_TRUE(subset);
     CVBuffer *vertices = subset->GetVertexBuffer();
     ASSERT_TRUE(vertices && vertices->Lock());
     EXPECT_EQ(vertices->GetVertexType(), VERTEX_COLOR_TEX2);
-    EXPECT_EQ(vertices->GetPosition(0), CVector3(1, 3, -2));
+    EXPECT_EQ(vertices->GetPosition(0), CVector3(1, 3, 2));
     EXPECT_EQ(vertices->GetColor(0), 0xFFFFFFFFu);
-    EXPECT_EQ(vertices->GetTexCoord(0, 0), CVector2(-0.25f, 0.5f));
+    EXPECT_EQ(vertices->GetTexCoord(0, 0), CVector2(0.25f, 0.5f));
     EXPECT_EQ(vertices->GetTexCoord(0, 1), CVector2(0.125f, 0.75f));
     vertices->Unlock();
     EXPECT_EQ(subset->GetPrimitiveType(), PRIMITIVE_TRIANGLE_FAN);
-    EXPECT_EQ(subset->GetCull(), CULL_CW);
+    EXPECT_EQ(subset->GetCull(), CULL_CCW);
     EXPECT_EQ(subset->GetDrawMode(), DRAW_SOLID);
 }
 
@@ -265,7 +265,7 @@ TEST(BspLevel, FacesKeepFileOrderAndEveryTypeHasItsFrameSet)
     CSubset *polygon = FaceSubset(*level, rooms.roomFaces[0][0]);
     ASSERT_TRUE(polygon && polygon->GetIndexBuffer());
     EXPECT_EQ(polygon->GetIndexBuffer()->GetIndexCount(), 6);
-    EXPECT_EQ(polygon->GetCull(), CULL_CW);
+    EXPECT_EQ(polygon->GetCull(), CULL_CCW);
     CSubset *fan = FaceSubset(*level, rooms.roomFaces[2][1]);
     ASSERT_TRUE(fan);
     EXPECT_EQ(fan->GetIndexBuffer(), nullptr);
@@ -570,7 +570,7 @@ TEST_F(BspLevelRenderTest, DrawingLeavesTheDeviceDefaultsForWhatComesAfter)
         calls->Clear();
         level->Render();
         ASSERT_GT(CountDraws(), 0);
-        EXPECT_NE(calls->CallsStartingWith("SetRenderState(CullMode, 2)").size(), 0u); // faces cull clockwise
+        EXPECT_NE(calls->CallsStartingWith("SetRenderState(CullMode, 1)").size(), 0u); // the patch is two-sided
         const std::vector<std::string> culls = calls->CallsStartingWith("SetRenderState(CullMode");
         EXPECT_EQ(culls.back(), "SetRenderState(CullMode, 3)");
         const std::vector<std::string> textures = calls->CallsStartingWith("SetTexture(1,");

@@ -265,7 +265,7 @@ TEST_F(DemoSceneTest, LevelsPageWithoutItsLevelDrawsNothing)
 }
 
 // The tour is written for the sample level (demo/make-levels): four rooms of 8 x 8 units along x,
-// 4 high, the doorway of the wall at x = 8k spanning z -3.5..-1.5 for odd k and -6.5..-4.5 for even
+// 4 high, the doorway of the wall at x = 8k spanning z 1.5..3.5 for odd k and 4.5..6.5 for even
 // k, 2.75 high. The eye must stay inside and pass the walls through their doorways only.
 TEST(DemoLevelTour, StaysInsideTheRoomsAndGoesThroughTheDoorways)
 {
@@ -278,8 +278,8 @@ TEST(DemoLevelTour, StaysInsideTheRoomsAndGoesThroughTheDoorways)
         CDemoLevelScene::TourPose(time, p, rotation);
         ASSERT_GT(p.x, margin) << time;
         ASSERT_LT(p.x, 32 - margin) << time;
-        ASSERT_LT(p.z, -margin) << time;
-        ASSERT_GT(p.z, -8 + margin) << time;
+        ASSERT_GT(p.z, margin) << time;
+        ASSERT_LT(p.z, 8 - margin) << time;
         ASSERT_GT(p.y, margin) << time;
         ASSERT_LT(p.y, 2.75f - margin) << time;
         for (int wall = 1; wall < 4; ++wall) {
@@ -287,7 +287,7 @@ TEST(DemoLevelTour, StaysInsideTheRoomsAndGoesThroughTheDoorways)
             if ((last.x - x) * (p.x - x) > 0)
                 continue;
             ++crossings;
-            const float low = wall % 2 == 1 ? -3.5f : -6.5f;
+            const float low = wall % 2 == 1 ? 1.5f : 4.5f;
             EXPECT_GT(p.z, low + margin) << "wall " << wall << " at " << time;
             EXPECT_LT(p.z, low + 2 - margin) << "wall " << wall << " at " << time;
         }

@@ -5,11 +5,15 @@
 #include "importers/qim_bsp_level.h"
 #include "importers/qim_bsp_level_build.h"
 #include "importers/qim_q3bsp_entities.h"
+#include "importers/qim_q3bsp_patch.h"
 #include "world3d/qim_camera.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -56,19 +60,19 @@ TEST(Q3Entities, StartIsTheEyeAboveTheFirstDeathmatchStart)
         std::optional<CVector3> position; // none: no start
         CVector3 facing;
     } cases[] = {
-        {"no angle looks along the file's +x", std::string(spot) + "}", CVector3(10, 1, 2), {1, 0, 0}},
-        {"angle 90 looks along the file's +y", std::string(spot) + "\"angle\" \"90\" }", CVector3(10, 1, 2), {0, 0, -1}},
-        {"yaw of angles", std::string(spot) + "\"angles\" \"0 180 0\" }", CVector3(10, 1, 2), {-1, 0, 0}},
-        {"angle wins over angles", std::string(spot) + "\"angle\" \"-90\" \"angles\" \"0 180 0\" }", CVector3(10, 1, 2),
-         {0, 0, 1}},
+        {"no angle looks along the file's +x", std::string(spot) + "}", CVector3(10, 1, -2), {1, 0, 0}},
+        {"angle 90 looks along the file's +y", std::string(spot) + "\"angle\" \"90\" }", CVector3(10, 1, -2), {0, 0, 1}},
+        {"yaw of angles", std::string(spot) + "\"angles\" \"0 180 0\" }", CVector3(10, 1, -2), {-1, 0, 0}},
+        {"angle wins over angles", std::string(spot) + "\"angle\" \"-90\" \"angles\" \"0 180 0\" }", CVector3(10, 1, -2),
+         {0, 0, -1}},
         {"deathmatch before an earlier player start",
-         "{ \"classname\" \"info_player_start\" \"origin\" \"0 0 0\" }" + std::string(spot) + "}", CVector3(10, 1, 2),
+         "{ \"classname\" \"info_player_start\" \"origin\" \"0 0 0\" }" + std::string(spot) + "}", CVector3(10, 1, -2),
          {1, 0, 0}},
-        {"player start alone", "{ \"classname\" \"info_player_start\" \"origin\" \"64 64 -26\" }", CVector3(1, 0, -1),
+        {"player start alone", "{ \"classname\" \"info_player_start\" \"origin\" \"64 64 -26\" }", CVector3(1, 0, 1),
          {1, 0, 0}},
         {"start without a whole origin is passed over",
          "{ \"classname\" \"info_player_deathmatch\" \"origin\" \"1 2\" }" + std::string(spot) + "}",
-         CVector3(10, 1, 2), {1, 0, 0}},
+         CVector3(10, 1, -2), {1, 0, 0}},
         {"origin that is no number", "{ \"classname\" \"info_player_deathmatch\" \"origin\" \"nan 0 0\" }",
          std::nullopt, {}},
         {"origin out of range", "{ \"classname\" \"info_player_deathmatch\" \"origin\" \"1e99 0 0\" }", std::nullopt,
@@ -92,6 +96,38 @@ TEST(Q3Entities, StartIsTheEyeAboveTheFirstDeathmatchStart)
     }
 }
 
+// The level is seen as in the game, not mirrored: from a start facing the file's +x, a point on the
+// file's +y side (its left, the file being right-handed with z up) shows on the left of the screen,
+// and one above the eye shows above the middle.
+TEST(Q3Entities, WhatIsLeftOfTheStartShowsOnTheLeft)
+{
+    for (const char *angle : {"0", "90", "225"}) {
+        SCOPED_TRACE(angle);
+        const std::string text =
+            std::string("{ \"classname\" \"info_player_deathmatch\" \"origin\" \"100 200 0\" \"angle\" \"") + angle + "\" }";
+        CVector3 eye, rotation;
+        ASSERT_TRUE(FindQ3Start(ParseQ3Entities(text), eye, rotation));
+        const CMatrix turn = CMatrix::RotationOf(rotation);
+        const CMatrix view = CMatrix::LookAtLH(eye, eye + turn.TransformNormal({0, 0, 1}), turn.TransformNormal({0, 1, 0}));
+        const float radians = std::stof(angle) * std::numbers::pi_v<float> / 180.0f;
+        const float ahead[2] = {std::cos(radians), std::sin(radians)};
+        auto seen = [&](float forward, float left, float up) {
+            CQ3BspVertex vertex;
+            vertex.position[0] = 100 + forward * ahead[0] - left * ahead[1];
+            vertex.position[1] = 200 + forward * ahead[1] + left * ahead[0];
+            vertex.position[2] = kQ3EyeHeight + up;
+            return view.TransformCoord(ConvertQ3Vertex(vertex).position);
+        };
+        const CVector3 left = seen(256, 64, 0);
+        EXPECT_GT(left.z, 0.0f); // in front of the eye
+        EXPECT_LT(left.x, -0.5f);
+        EXPECT_NEAR(left.y, 0.0f, 1e-3f);
+        const CVector3 above = seen(256, 0, 64);
+        EXPECT_GT(above.y, 0.5f);
+        EXPECT_NEAR(above.x, 0.0f, 1e-3f);
+    }
+}
+
 TEST(Q3Entities, LevelKeepsItsStartAndPlacesAnEyeThere)
 {
     const RoomsLevel rooms = MakeRoomsLevel();
@@ -104,7 +140,7 @@ TEST(Q3Entities, LevelKeepsItsStartAndPlacesAnEyeThere)
     // Origin (256, 256, 64) of the first room, eye 26 units above it.
     EXPECT_NEAR(level->GetStartPosition().x, 4.0f, 1e-5f);
     EXPECT_NEAR(level->GetStartPosition().y, 90.0f / 64, 1e-5f);
-    EXPECT_NEAR(level->GetStartPosition().z, -4.0f, 1e-5f);
+    EXPECT_NEAR(level->GetStartPosition().z, 4.0f, 1e-5f);
     CCamera eye(nullptr);
     ASSERT_TRUE(level->PlaceAtStart(eye));
     EXPECT_EQ(level->FindLeaf(eye.GetPosition()), 0);
