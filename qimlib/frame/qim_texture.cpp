@@ -108,12 +108,14 @@ bool WriteU32(std::FILE *file, uint32_t value)
 
 } // namespace
 
-CTexture::CTexture(CWorldBase *world, const char *fileName) : world_(world)
+CTexture::CTexture(CWorldBase *world, const char *fileName, const std::string &file) : world_(world)
 {
     std::string name = fileName ? fileName : "";
     SetName(name.c_str());
     fileName_ = name;
-    if (!CPath(name).HasExtension()) {
+    if (!file.empty()) {
+        name = file;
+    } else if (!CPath(name).HasExtension()) {
         for (const char *extension : {".bmp", ".jpg", ".tga"}) {
             if (FileExists(name + extension)) {
                 name += extension;
