@@ -214,8 +214,7 @@ TEST(Archive, DamagedEntriesAreLeftToTheStream)
         TempDir dir;
         WriteFile(dir.Path("pak0.pk3"), c.zip());
         std::unique_ptr<ArchiveMount> pak = MountArchive(dir.Path("pak0.pk3"), {{dir.Path("data"), ""}});
-        if (!pak)
-            continue; // PhysicsFS refused the archive outright
+        ASSERT_TRUE(pak); // the archive's directory is whole: only the entry is damaged
         FileContents bytes;
         EXPECT_FALSE(ReadArchivedFile(dir.Path("data/a.bsp"), bytes));
         EXPECT_EQ(Whole(dir.Path("data/a.bsp")), ReadThroughFileLayer(dir.Path("data/a.bsp")));
