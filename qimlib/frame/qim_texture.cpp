@@ -9,6 +9,7 @@
 #include "platform/qim_fs.h"
 #include "platform/qim_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,34 +26,46 @@ CDisplayDevice *DeviceOf(CWorldBase *world)
     return device ? device->GetDevice() : nullptr;
 }
 
-// Copies the picture into level 0 and builds the smaller levels by taking every second pixel. The
-// picture's pixels become the first level's: they are not copied once more before the upload.
-bool FillLevels(CDeviceTexture *texture, CImage &&image)
+// Copies the picture into level 0 and builds each smaller level by taking every second pixel of
+// the one above, straight into the locked levels: a level stays locked until the next one is made
+// from it, so no pixels are copied through buffers of their own.
+bool FillLevels(CDeviceTexture *texture, const CImage &image)
 {
-    const uint32_t imageWidth = image.Width(), imageHeight = image.Height();
-    std::vector<uint32_t> level = std::move(image.Pixels());
-    uint32_t width = imageWidth, height = imageHeight;
-    for (uint32_t index = 0; index < texture->GetLevelCount(); ++index) {
-        SurfaceDesc desc;
-        LockedRect locked;
-        if (!Succeeded(texture->GetLevelDesc(index, desc)) || !Succeeded(texture->LockRect(index, locked, nullptr, 0)))
+    SurfaceDesc desc;
+    LockedRect locked;
+    if (!Succeeded(texture->GetLevelDesc(0, desc)) || !Succeeded(texture->LockRect(0, locked, nullptr, 0)))
+        return false;
+    uint32_t width = image.Width(), height = image.Height();
+    for (uint32_t y = 0; y < desc.height && y < height; ++y)
+        std::memcpy(static_cast<uint8_t *>(locked.bits) + size_t(y) * size_t(locked.pitch),
+                    image.Pixels().data() + size_t(y) * width, size_t(std::min(desc.width, width)) * 4);
+    texture->UnlockRect(0);
+    const uint32_t *above = image.Pixels().data();
+    size_t abovePitch = width; // in pixels
+    for (uint32_t index = 1; index < texture->GetLevelCount(); ++index) {
+        LockedRect level;
+        if (!Succeeded(texture->GetLevelDesc(index, desc)) || !Succeeded(texture->LockRect(index, level, nullptr, 0))) {
+            if (index > 1)
+                texture->UnlockRect(index - 1);
             return false;
-        for (uint32_t y = 0; y < desc.height && y < height; ++y)
-            std::memcpy(static_cast<uint8_t *>(locked.bits) + size_t(y) * size_t(locked.pitch),
-                        level.data() + size_t(y) * width, size_t(std::min(desc.width, width)) * 4);
-        texture->UnlockRect(index);
-        if (index + 1 == texture->GetLevelCount())
-            break;
+        }
         const uint32_t nextWidth = width > 1 ? width / 2 : 1, nextHeight = height > 1 ? height / 2 : 1;
-        std::vector<uint32_t> next(size_t(nextWidth) * nextHeight);
-        for (uint32_t y = 0; y < nextHeight; ++y)
-            for (uint32_t x = 0; x < nextWidth; ++x)
-                next[size_t(y) * nextWidth + x] =
-                    level[size_t(std::min(y * 2, height - 1)) * width + std::min(x * 2, width - 1)];
-        level.swap(next);
-        width = nextWidth;
-        height = nextHeight;
+        for (uint32_t y = 0; y < desc.height && y < nextHeight; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(level.bits) + size_t(y) * size_t(level.pitch));
+            const uint32_t *source = above + size_t(std::min(y * 2, height - 1)) * abovePitch;
+            for (uint32_t x = 0; x < desc.width && x < nextWidth; ++x)
+                row[x] = source[std::min(x * 2, width - 1)];
+        }
+        if (index > 1)
+            texture->UnlockRect(index - 1);
+        // The next level reads only what this one holds.
+        above = static_cast<const uint32_t *>(level.bits);
+        abovePitch = size_t(level.pitch) / 4;
+        width = std::min(nextWidth, desc.width);
+        height = std::min(nextHeight, desc.height);
     }
+    if (texture->GetLevelCount() > 1)
+        texture->UnlockRect(texture->GetLevelCount() - 1);
     return true;
 }
 
@@ -95,14 +108,16 @@ bool WriteU32(std::FILE *file, uint32_t value)
 
 } // namespace
 
-CTexture::CTexture(CWorldBase *world, const char *fileName) : world_(world)
+CTexture::CTexture(CWorldBase *world, const char *fileName, const std::string &file) : world_(world)
 {
     std::string name = fileName ? fileName : "";
     SetName(name.c_str());
     fileName_ = name;
-    if (!CPath(name).HasExtension()) {
+    if (!file.empty()) {
+        name = file;
+    } else if (!CPath(name).HasExtension()) {
         for (const char *extension : {".bmp", ".jpg", ".tga"}) {
-            if (OpenFile(name + extension, "rb")) {
+            if (FileExists(name + extension)) {
                 name += extension;
                 break;
             }
@@ -112,12 +127,12 @@ CTexture::CTexture(CWorldBase *world, const char *fileName) : world_(world)
     CDisplayDevice *device = DeviceOf(world);
     if (device && LoadImageFile(name, image) && image.Width() <= kMaxTextureSide && image.Height() <= kMaxTextureSide) {
         // Opaque black is the colour key: it becomes transparent.
+        // Written unconditionally, so that the loop runs on whole vectors.
         for (uint32_t &pixel : image.Pixels())
-            if (pixel == kColorKey)
-                pixel = 0;
+            pixel = pixel == kColorKey ? 0 : pixel;
         const uint32_t width = image.Width(), height = image.Height();
         if (Succeeded(device->CreateTexture(width, height, 0, 0, Format::A8R8G8B8, Pool::Managed, texture_)) &&
-            texture_ && FillLevels(texture_.get(), std::move(image))) {
+            texture_ && FillLevels(texture_.get(), image)) {
             imageWidth_ = width;
             imageHeight_ = height;
             imageDepth_ = 1;

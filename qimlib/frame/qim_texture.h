@@ -15,7 +15,9 @@ class CTexturesManager;
 class CTexture : public CNamed2 {
 public:
     // Loads the file; a name without extension is tried with ".bmp", ".jpg" and ".tga" in turn.
-    CTexture(CWorldBase *world, const char *fileName);
+    CTexture(CWorldBase *world, const char *fileName) : CTexture(world, fileName, std::string()) {}
+    // Named `fileName` but read from `file`, found by the caller (empty: looked for as above).
+    CTexture(CWorldBase *world, const char *fileName, const std::string &file);
     CTexture(CWorldBase *world, const std::string &fileName) : CTexture(world, fileName.c_str()) {}
     // A blank texture named "GENERATED", registered with the world's texture manager.
     CTexture(CWorldBase *world, uint32_t width, uint32_t height);

@@ -15,14 +15,19 @@ CTexturesManager::~CTexturesManager()
 
 CTexture *CTexturesManager::GetTexture(CWorldBase *world, const char *name)
 {
-    CString key(name ? name : "");
+    return GetTexture(world, std::string(name ? name : ""), std::string());
+}
+
+CTexture *CTexturesManager::GetTexture(CWorldBase *world, const std::string &name, const std::string &file)
+{
+    CString key(name.c_str());
     key.MakeUpper();
     if (!alwaysNew_)
         if (CTexture *found = FindByName(key.GetBuffer())) {
             ++uses_[found];
             return found;
         }
-    auto *texture = new CTexture(world, key.GetBuffer());
+    auto *texture = new CTexture(world, key.GetBuffer(), file);
     Add(texture);
     ++uses_[texture];
     return texture;

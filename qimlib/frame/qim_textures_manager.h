@@ -19,6 +19,8 @@ public:
     // request counts as one use until the caller releases it.
     CTexture *GetTexture(CWorldBase *world, const char *name);
     CTexture *GetTexture(CWorldBase *world, const std::string &name) { return GetTexture(world, name.c_str()); }
+    // The same, for a caller that has found the file a new texture of that name reads.
+    CTexture *GetTexture(CWorldBase *world, const std::string &name, const std::string &file);
 
     // A holder let go of a texture it requested. A texture loaded anew for one request goes with its
     // last use; a shared one stays for the next request of its name. Textures the manager did not

@@ -57,16 +57,16 @@ std::string TextureNameOf(const std::string &stored)
     return path.GetFullPath();
 }
 
-// Whether the texture loader will find a file for the resolved path (a name without extension
-// is tried as the loader tries it).
-bool TextureFileExists(const std::string &resolved)
+// The file the texture loader will read for the resolved path (a name without extension is tried
+// as the loader tries it); empty when there is none.
+std::string TextureFile(const std::string &resolved)
 {
     if (CPath(resolved).HasExtension())
-        return qim::platform::OpenFile(resolved, "rb") != nullptr;
+        return qim::platform::FileExists(resolved) ? resolved : std::string();
     for (const char *extension : {".bmp", ".jpg", ".tga"})
-        if (qim::platform::OpenFile(resolved + extension, "rb"))
-            return true;
-    return false;
+        if (qim::platform::FileExists(resolved + extension))
+            return resolved + extension;
+    return std::string();
 }
 
 // A stored name as a path from the data directory, beside the textures directory: model skins
@@ -179,17 +179,20 @@ CTexture *CLevelBuilder::ColorTexture(int32_t index)
     if (name.empty())
         return nullptr;
     std::string resolved = world_->ResolvePath(name, kResTexture, false);
-    if (!TextureFileExists(resolved)) {
+    std::string file = TextureFile(resolved);
+    if (file.empty()) {
         const std::string fromRoot = FromDataDirectory(*world_, stored);
+        file = fromRoot.empty() ? std::string() : TextureFile(fromRoot);
         // A missing file is counted for one message instead of one box per texture.
-        if (fromRoot.empty() || !TextureFileExists(fromRoot)) {
+        if (file.empty()) {
             ++missing_;
             return nullptr;
         }
         resolved = fromRoot;
     }
     CTexturesManager *manager = world_->GetTexturesManager();
-    textures_[size_t(index)] = manager ? manager->GetTexture(world_, resolved) : nullptr;
+    // The file found here is the one the texture reads: it is not looked for again.
+    textures_[size_t(index)] = manager ? manager->GetTexture(world_, resolved, file) : nullptr;
     return textures_[size_t(index)];
 }
 

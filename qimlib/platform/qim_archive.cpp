@@ -1,15 +1,18 @@
 #include "platform/qim_archive.h"
 
 #include "platform/qim_fs.h"
+#include "platform/qim_zip_directory.h"
 
 #include <physfs.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace qim::platform {
@@ -48,9 +51,15 @@ struct MountedArchive {
     bool mounted = false;
     // Lower-case name inside the archive -> PhysicsFS path.
     std::unordered_map<std::string, std::string> files;
+    // The archive read directly, for whole entries in one call; fd -1 when it is no plain zip.
+    int fd = -1;
+    uint64_t size = 0;
+    CZipDirectory zip;
 
     ~MountedArchive()
     {
+        if (fd >= 0)
+            ::close(fd);
         if (mounted) {
             std::lock_guard<std::mutex> lock(g_physfsMutex);
             PHYSFS_unmount(real.c_str());
@@ -156,6 +165,13 @@ std::shared_ptr<MountedArchive> OpenArchive(const std::string &real)
     }
     if (!archive->mounted)
         return nullptr;
+    archive->fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (archive->fd >= 0 && (::fstat(archive->fd, &st) != 0 || !archive->zip.Read(archive->fd, uint64_t(st.st_size)))) {
+        ::close(archive->fd);
+        archive->fd = -1;
+    }
+    archive->size = uint64_t(st.st_size);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_archives[real] = archive;
     return archive;
@@ -266,23 +282,54 @@ ArchiveMount::~ArchiveMount()
 
 bool ArchivesMounted() { return g_viewCount.load() > 0; }
 
-std::FILE *OpenArchivedFile(const std::string &path)
+namespace {
+
+// The archive whose view holds `path`, with the file's lower-case name in it and its PhysicsFS path.
+std::shared_ptr<MountedArchive> FindArchived(const std::string &path, std::string &name, std::string &inside)
 {
     const std::string wanted = Normalize(path, true);
-    std::shared_ptr<MountedArchive> archive;
-    std::string inside;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        for (auto view = g_views.rbegin(); view != g_views.rend() && !archive; ++view) {
-            if (wanted.compare(0, view->directory.size(), view->directory) != 0)
-                continue;
-            auto found = view->archive->files.find(view->folder + wanted.substr(view->directory.size()));
-            if (found != view->archive->files.end()) {
-                archive = view->archive;
-                inside = found->second;
-            }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (auto view = g_views.rbegin(); view != g_views.rend(); ++view) {
+        if (wanted.compare(0, view->directory.size(), view->directory) != 0)
+            continue;
+        auto found = view->archive->files.find(view->folder + wanted.substr(view->directory.size()));
+        if (found != view->archive->files.end()) {
+            name = found->first;
+            inside = found->second;
+            return view->archive;
         }
     }
+    return nullptr;
+}
+
+} // namespace
+
+bool ArchivedFileExists(const std::string &path)
+{
+    std::string name, inside;
+    return FindArchived(path, name, inside) != nullptr;
+}
+
+bool ReadArchivedFile(const std::string &path, FileContents &bytes)
+{
+    std::string name, inside;
+    std::shared_ptr<MountedArchive> archive = FindArchived(path, name, inside);
+    const ZipEntry *entry = archive && archive->fd >= 0 ? archive->zip.Find(name) : nullptr;
+    if (!entry)
+        return false;
+    FileContents read;
+    read.data = FileBytes(entry->size);
+    read.size = entry->size;
+    if (!ReadZipEntry(archive->fd, archive->size, *entry, read.data.get()))
+        return false;
+    bytes = std::move(read);
+    return true;
+}
+
+std::FILE *OpenArchivedFile(const std::string &path)
+{
+    std::string name, inside;
+    std::shared_ptr<MountedArchive> archive = FindArchived(path, name, inside);
     if (!archive)
         return nullptr;
     PHYSFS_File *file = PHYSFS_openRead(inside.c_str());

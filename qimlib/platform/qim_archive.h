@@ -15,6 +15,7 @@ struct ArchiveView {
 };
 
 class ArchiveMount;
+struct FileContents;
 
 // Mounts `archive` with its views; null when it cannot be opened as an archive. Files on the disk
 // come before archived ones; of two archives, the one mounted later wins. Names inside the
@@ -49,6 +50,12 @@ private:
 // The file at `path` (a disk path, as OpenFile takes it) inside a mounted archive, open for
 // reading as a stream; null when no view holds it.
 std::FILE *OpenArchivedFile(const std::string &path);
+// Reads the whole file at `path` from a mounted archive in one call (a zip's entry stored or inflated
+// straight into `bytes`, its CRC checked); false when no view holds it or the entry is anything but
+// plain, for the caller to read it through OpenArchivedFile instead.
+bool ReadArchivedFile(const std::string &path, FileContents &bytes);
+// Whether a view of a mounted archive holds a file at `path`, without opening it.
+bool ArchivedFileExists(const std::string &path);
 // Whether any archive is mounted (OpenFile asks before it builds a lookup).
 bool ArchivesMounted();
 

@@ -119,21 +119,15 @@ std::string ResolveFsPath(const std::string &path)
     return resolved;
 }
 
-FilePtr OpenFile(const std::string &path, const char *mode)
+namespace {
+
+// The disk's file only; `cleanMode` is fopen's mode.
+FilePtr OpenDiskFile(const std::string &path, const char *cleanMode)
 {
-    char cleanMode[8] = {};
-    size_t n = 0;
-    for (const char *m = mode; *m && n + 1 < sizeof cleanMode; ++m)
-        if (*m != 't')
-            cleanMode[n++] = *m;
     const std::string resolved = ResolveFsPath(path);
     FilePtr file(std::fopen(resolved.c_str(), cleanMode));
-    if (!file) {
-        // Files on the disk come first; a mounted archive may hold the rest.
-        if (cleanMode[0] == 'r' && !std::strchr(cleanMode, '+') && ArchivesMounted())
-            file.reset(OpenArchivedFile(path));
+    if (!file)
         return file;
-    }
     // A directory opens for reading here but is never a file the engine can use.
     struct stat st {};
     if (::fstat(::fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -145,9 +139,26 @@ FilePtr OpenFile(const std::string &path, const char *mode)
     return file;
 }
 
+} // namespace
+
+FilePtr OpenFile(const std::string &path, const char *mode)
+{
+    char cleanMode[8] = {};
+    size_t n = 0;
+    for (const char *m = mode; *m && n + 1 < sizeof cleanMode; ++m)
+        if (*m != 't')
+            cleanMode[n++] = *m;
+    FilePtr file = OpenDiskFile(path, cleanMode);
+    // Files on the disk come first; a mounted archive may hold the rest.
+    if (!file && cleanMode[0] == 'r' && !std::strchr(cleanMode, '+') && ArchivesMounted())
+        file.reset(OpenArchivedFile(path));
+    return file;
+}
+
 bool FileExists(const std::string &path)
 {
-    return static_cast<bool>(OpenFile(path, "r"));
+    // An archived file is known from the archive's index without opening it.
+    return static_cast<bool>(OpenDiskFile(path, "r")) || (ArchivesMounted() && ArchivedFileExists(path));
 }
 
 bool CopyFile(const std::string &from, const std::string &to)
@@ -241,19 +252,20 @@ void ClearPathCache()
     g_listings.clear();
 }
 
-namespace {
-
-// Room for `size` bytes and a NUL.
 std::unique_ptr<char[], LargeDelete> FileBytes(size_t size)
 {
     return std::unique_ptr<char[], LargeDelete>(static_cast<char *>(AllocateLarge(size + 1)), LargeDelete{size + 1});
 }
 
-} // namespace
-
 bool ReadWholeFile(const std::string &path, FileContents &bytes)
 {
-    FilePtr file = OpenFile(path, "rb");
+    FilePtr file = OpenDiskFile(path, "rb");
+    if (!file && ArchivesMounted()) {
+        // A whole archived file comes in one read where the archive allows, else through its stream.
+        if (ReadArchivedFile(path, bytes))
+            return true;
+        file.reset(OpenArchivedFile(path));
+    }
     if (!file)
         return false;
     bytes = {};

@@ -45,6 +45,8 @@ struct FileContents {
 };
 // Reads the file at `path` (resolved as OpenFile does); false when it cannot be opened.
 bool ReadWholeFile(const std::string &path, FileContents &bytes);
+// Room for `size` bytes and the NUL after them, as FileContents holds them.
+std::unique_ptr<char[], LargeDelete> FileBytes(size_t size);
 
 // Bytes left in a file from its current position; -1 when that cannot be told (a pipe). Seeking
 // also measures streams without a descriptor (fmemopen).

@@ -36,14 +36,20 @@ bool MakeCurrent(const GLContextState &state) { return MakeGLCurrent(state); }
 
 class CGLTexture;
 
+// How GL keeps a texture's pixels. 8-bit RGBA is asked for unsized, so that the driver may keep the
+// BGRA bytes as given and upload them as a plain copy instead of swapping every pixel's channels.
+GLint StorageOf(const GLFormat &gl) { return gl.internalFormat == GL_RGBA8 ? GL_RGBA : gl.internalFormat; }
+
 // The device's live textures by GL name: a stage holds only the name, and a texture deleted while
 // still set must not be reached through it.
 struct GLTextureTable {
     std::unordered_map<GLuint, CGLTexture *> live;
 };
 
-// Level 0 goes to GL when made; the smaller levels only at the first draw that samples them (a mip
-// filter), so pictures drawn at their size or larger never upload a chain they do not use.
+// Level 0 goes to GL when first filled (or at the first draw, if never filled), so a texture made
+// from a picture is uploaded once, not blank and then again; the smaller levels only at the first
+// draw that samples them (a mip filter), so pictures drawn at their size or larger never upload a
+// chain they do not use.
 class CGLTexture : public CMemoryTexture {
 public:
     CGLTexture(std::shared_ptr<GLContextState> context, std::shared_ptr<GLTextureTable> table, uint32_t width,
@@ -57,10 +63,6 @@ public:
         ++context_->textureEpoch;
         table_->live[name_] = this;
         glBindTexture(GL_TEXTURE_2D, name_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const CPixelBlock &top = Level(0);
-        glTexImage2D(GL_TEXTURE_2D, 0, gl.internalFormat, GLsizei(top.Width()), GLsizei(top.Height()), 0, gl.format,
-                     gl.type, top.Data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -78,17 +80,22 @@ public:
     GLuint Name() const { return name_; }
     bool MipsUploaded() const { return mipsUploaded_; }
 
-    // Gives GL the levels below the first; leaves the texture bound on the active unit.
-    void UploadMipLevels()
+    // Gives GL the first level if it has not got it yet, and the levels below it when `mips`;
+    // leaves the texture bound on the active unit.
+    void Upload(bool mips)
     {
         GLFormat gl {};
-        if (mipsUploaded_ || !name_ || !GLFormatOf(Level(0).GetFormat(), gl))
+        if ((top_ && (mipsUploaded_ || !mips)) || !name_ || !GLFormatOf(Level(0).GetFormat(), gl))
             return;
         glBindTexture(GL_TEXTURE_2D, name_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (!top_)
+            UploadTop(gl);
+        if (mipsUploaded_ || !mips)
+            return;
         for (uint32_t i = 1; i < GetLevelCount(); ++i) {
             const CPixelBlock &level = Level(i);
-            glTexImage2D(GL_TEXTURE_2D, GLint(i), gl.internalFormat, GLsizei(level.Width()), GLsizei(level.Height()), 0,
+            glTexImage2D(GL_TEXTURE_2D, GLint(i), StorageOf(gl), GLsizei(level.Width()), GLsizei(level.Height()), 0,
                          gl.format, gl.type, level.Data());
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(GetLevelCount() - 1));
@@ -109,15 +116,28 @@ protected:
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
         glBindTexture(GL_TEXTURE_2D, name_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, GLint(index), 0, 0, GLsizei(level.Width()), GLsizei(level.Height()), gl.format,
-                        gl.type, level.Data());
+        if (index == 0 && !top_)
+            UploadTop(gl);
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, GLint(index), 0, 0, GLsizei(level.Width()), GLsizei(level.Height()),
+                            gl.format, gl.type, level.Data());
         glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     }
 
 private:
+    // Defines the first level from its pixels; the texture is bound.
+    void UploadTop(const GLFormat &gl)
+    {
+        const CPixelBlock &top = Level(0);
+        glTexImage2D(GL_TEXTURE_2D, 0, StorageOf(gl), GLsizei(top.Width()), GLsizei(top.Height()), 0, gl.format,
+                     gl.type, top.Data());
+        top_ = true;
+    }
+
     std::shared_ptr<GLContextState> context_;
     std::shared_ptr<GLTextureTable> table_;
     GLuint name_ = 0;
+    bool top_ = false;
     bool mipsUploaded_ = false;
 };
 
@@ -902,9 +922,8 @@ void CGLDevice::ApplyStages()
         const uint32_t minFilter = s.sampler[size_t(SamplerState::MinFilter)];
         const uint32_t magFilter = s.sampler[size_t(SamplerState::MagFilter)];
         const uint32_t mipFilter = s.sampler[size_t(SamplerState::MipFilter)];
-        if (mipFilter != uint32_t(TextureFilter::None))
-            if (auto found = textures_->live.find(texture); found != textures_->live.end())
-                found->second->UploadMipLevels();
+        if (auto found = textures_->live.find(texture); found != textures_->live.end())
+            found->second->Upload(mipFilter != uint32_t(TextureFilter::None));
         glBindTexture(GL_TEXTURE_2D, texture);
         const bool linearMin = minFilter >= uint32_t(TextureFilter::Linear);
         GLint min = linearMin ? GL_LINEAR : GL_NEAREST;

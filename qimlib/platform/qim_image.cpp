@@ -12,6 +12,8 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+// Its channel widening, inlined with a channel count known only at run time, looks unbounded to GCC.
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -91,7 +93,8 @@ bool FitsInput(const uint8_t *data, size_t size, int width, int height)
 
 bool DecodeJpeg(const uint8_t *data, size_t size, CImage &out)
 {
-    JpegHandle jpeg;
+    // One decoder per thread, kept: making one costs more than a small picture's decoding.
+    thread_local JpegHandle jpeg;
     if (!jpeg.handle || size > 0xFFFFFFFFu)
         return false;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
@@ -101,16 +104,17 @@ bool DecodeJpeg(const uint8_t *data, size_t size, CImage &out)
     if (!Acceptable(width, height) || !FitsInput(data, size, width, height))
         return false;
     CImage image{uint32_t(width), uint32_t(height)};
-    // Little-endian BGRA bytes are exactly 0xAARRGGBB words.
+    // Little-endian BGRA bytes are exactly 0xAARRGGBB words; the decoder gives every pixel it writes
+    // an opaque alpha.
     if (tjDecompress2(jpeg.handle, data, static_cast<unsigned long>(size),
                       reinterpret_cast<unsigned char *>(image.Pixels().data()), width, width * 4, height, TJPF_BGRA,
                       0) != 0) {
-        // A truncated picture still decodes what it has; anything worse is refused.
+        // A truncated picture still decodes what it has (the rest opaque black); anything worse is refused.
         if (tjGetErrorCode(jpeg.handle) != TJERR_WARNING)
             return false;
+        for (uint32_t &pixel : image.Pixels())
+            pixel |= 0xFF000000u;
     }
-    for (uint32_t &pixel : image.Pixels())
-        pixel |= 0xFF000000u;
     out = std::move(image);
     return true;
 }
@@ -124,20 +128,43 @@ bool DecodeWithStb(const uint8_t *data, size_t size, CImage &out)
     if (!stbi_info_from_memory(data, int(size), &width, &height, &channels) || !Acceptable(width, height) ||
         !FitsInput(data, size, width, height))
         return false;
-    stbi_uc *rgba = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);
-    if (!rgba)
+    // The file's own channels, widened here in one pass: asked for four, stb would widen them in a
+    // copy of its own first.
+    stbi_uc *decoded = stbi_load_from_memory(data, int(size), &width, &height, &channels, 0);
+    if (!decoded)
         return false;
-    if (width <= 0 || height <= 0) {
-        stbi_image_free(rgba);
+    if (width <= 0 || height <= 0 || channels < 1 || channels > 4) {
+        stbi_image_free(decoded);
         return false;
     }
     CImage image{uint32_t(width), uint32_t(height)};
     const size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i) {
-        const stbi_uc *p = rgba + i * 4;
-        image.Pixels()[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    uint32_t *pixels = image.Pixels().data();
+    const stbi_uc *p = decoded;
+    switch (channels) {
+    case 1: // grey
+        for (size_t i = 0; i < count; ++i, p += 1)
+            pixels[i] = 0xFF000000u | uint32_t(p[0]) * 0x010101u;
+        break;
+    case 2: // grey and alpha
+        for (size_t i = 0; i < count; ++i, p += 2)
+            pixels[i] = uint32_t(p[1]) << 24 | uint32_t(p[0]) * 0x010101u;
+        break;
+    case 3:
+        for (size_t i = 0; i < count; ++i, p += 3)
+            pixels[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        break;
+    default: {
+        // RGBA bytes read as a little-endian word are 0xAABBGGRR: red and blue trade places.
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            uint32_t word;
+            std::memcpy(&word, p, 4);
+            pixels[i] = (word & 0xFF00FF00u) | (word >> 16 & 0xFFu) | (word & 0xFFu) << 16;
+        }
+        break;
     }
-    stbi_image_free(rgba);
+    }
+    stbi_image_free(decoded);
     out = std::move(image);
     return true;
 }

@@ -1,5 +1,6 @@
 // Feeds bytes to the archive mounting as a .pk3 file: whatever mounts lists only files that open
-// through the file layer under the archive's view, and each reads to its end without harm.
+// through the file layer under the archive's view, and each reads to its end without harm; a file
+// read whole in one piece holds the same bytes as its stream.
 #include "fuzz_support.h"
 #include "platform/qim_archive.h"
 #include "platform/qim_fs.h"
@@ -34,13 +35,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 qim::platform::MountArchive(path, {{kView, ""}, {std::string(kView) + "/images", "textures"}});
             fuzz::Require(!mount || qim::platform::ArchivesMounted());
             for (const std::string &name : mount ? mount->GetFiles() : std::vector<std::string>()) {
-                qim::platform::FilePtr file = qim::platform::OpenFile(std::string(kView) + "/" + name, "rb");
+                const std::string path = std::string(kView) + "/" + name;
+                fuzz::Require(qim::platform::FileExists(path));
+                // A whole read in one piece must give what the stream gives, when both give anything.
+                qim::platform::FileContents whole;
+                const bool inOnePiece = qim::platform::ReadArchivedFile(path, whole);
+                qim::platform::FilePtr file = qim::platform::OpenFile(path, "rb");
                 if (!file)
                     continue; // an entry the archive lists but cannot give (damaged, oversized)
+                std::string streamed;
                 char buffer[4096];
-                size_t total = 0, got;
-                while (total < kReadLimit && (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-                    total += got;
+                size_t got;
+                bool complete = true;
+                while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+                    streamed.append(buffer, got);
+                    if (streamed.size() >= kReadLimit) {
+                        complete = false;
+                        break;
+                    }
+                }
+                complete = complete && !std::ferror(file.get());
+                if (inOnePiece && complete)
+                    fuzz::Require(std::string(whole.data.get(), whole.size) == streamed);
                 std::fseek(file.get(), 0, SEEK_END);
                 std::fseek(file.get(), 0, SEEK_SET);
             }

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 using namespace qim::platform;
@@ -118,6 +119,122 @@ TEST(Archive, WhatIsNoArchiveIsRefused)
     EXPECT_FALSE(ArchivesMounted());
 }
 
+// "level bytes, level bytes, ... bytes! " eight times over, as a compressor deflates it (fixed codes).
+const std::string kLevelText = [] {
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += "level bytes, level bytes, level bytes, level bytes, level bytes! ";
+    return text;
+}();
+const std::string kLevelPacked("\xcb\x49\x2d\x4b\xcd\x51\x48\xaa\x2c\x49\x2d\xd6\x51\xc8\x21\x99\xa3\x48\x86\x9e\x51\x03"
+                               "\x06\xa1\x01\x00",
+                               26);
+
+std::string Whole(const std::string &path)
+{
+    FileContents bytes;
+    return ReadWholeFile(path, bytes) ? std::string(bytes.data.get(), bytes.size) : "<none>";
+}
+
+TEST(Archive, WholeFilesComeInOneReadStoredOrDeflated)
+{
+    TempDir dir;
+    std::string big(200000, '\0'); // more than one stored block
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 251);
+    WriteFile(dir.Path("pak0.pk3"), MakeZip({{"readme.txt", "hello", "", 0},
+                                             {"maps/Rooms.bsp", kLevelText, kLevelPacked, 0},
+                                             {"empty.txt", "", "", 0},
+                                             {"textures/big.tga", big, DeflateStored(big), 0}}));
+    std::unique_ptr<ArchiveMount> pak = MountArchive(dir.Path("pak0.pk3"), {{dir.Path("data"), ""}});
+    ASSERT_TRUE(pak);
+    struct Case {
+        const char *name;
+        std::string expected;
+    } cases[] = {
+        {"readme.txt", "hello"},
+        {"MAPS/ROOMS.BSP", kLevelText},
+        {"empty.txt", ""},
+        {"textures/big.tga", big}, // the last entry, right before the central directory
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FileContents bytes;
+        ASSERT_TRUE(ReadArchivedFile(dir.Path("data/") + c.name, bytes));
+        EXPECT_TRUE(std::string(bytes.data.get(), bytes.size) == c.expected);
+        EXPECT_TRUE(Whole(dir.Path("data/") + c.name) == c.expected);
+        EXPECT_TRUE(ReadThroughFileLayer(dir.Path("data/") + c.name) == c.expected);
+        EXPECT_TRUE(FileExists(dir.Path("data/") + c.name));
+    }
+    FileContents none;
+    EXPECT_FALSE(ReadArchivedFile(dir.Path("data/missing.txt"), none));
+    EXPECT_FALSE(FileExists(dir.Path("data/missing.txt")));
+    EXPECT_FALSE(FileExists(dir.Path("data/maps"))); // a folder is no file
+}
+
+// An entry that is not exactly what the directory says is not read in one piece: the file layer
+// then gives what PhysicsFS reads, as it always did.
+TEST(Archive, DamagedEntriesAreLeftToTheStream)
+{
+    std::string garbage = kLevelPacked;
+    garbage[0] = char(0xFF); // a block type that does not exist
+    std::string cut = kLevelPacked.substr(0, 10);
+    struct Case {
+        const char *name;
+        std::function<std::string()> zip;
+    } cases[] = {
+        {"wrong CRC", [] { return MakeZip({{"a.bsp", kLevelText, kLevelPacked, 0x12345678u}}); }},
+        {"garbage stream", [&] { return MakeZip({{"a.bsp", kLevelText, garbage, 0}}); }},
+        {"stream cut short", [&] { return MakeZip({{"a.bsp", kLevelText, cut, 0}}); }},
+        {"size claimed too large", [] { return MakeZip({{"a.bsp", kLevelText + "more", kLevelPacked, 0}}); }},
+        {"local header damaged",
+         [] {
+             std::string zip = MakeZip({{"a.bsp", kLevelText, kLevelPacked, 0}});
+             zip[0] = 'X';
+             return zip;
+         }},
+        {"data past the directory",
+         [] {
+             std::string zip = MakeZip({{"a.bsp", kLevelText, kLevelPacked, 0}});
+             zip[26] = char(0xF0); // the local name length runs the data into the directory and beyond
+             zip[27] = char(0xFF);
+             return zip;
+         }},
+        {"method other than deflate",
+         [] {
+             std::string zip = MakeZip({{"a.bsp", kLevelText, kLevelPacked, 0}});
+             zip[8] = 12; // local header
+             const size_t central = zip.find("PK\x01\x02");
+             zip[central + 10] = 12;
+             return zip;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.Path("pak0.pk3"), c.zip());
+        std::unique_ptr<ArchiveMount> pak = MountArchive(dir.Path("pak0.pk3"), {{dir.Path("data"), ""}});
+        ASSERT_TRUE(pak); // the archive's directory is whole: only the entry is damaged
+        FileContents bytes;
+        EXPECT_FALSE(ReadArchivedFile(dir.Path("data/a.bsp"), bytes));
+        EXPECT_EQ(Whole(dir.Path("data/a.bsp")), ReadThroughFileLayer(dir.Path("data/a.bsp")));
+    }
+}
+
+// Names met twice (in any case) are PhysicsFS's to choose between: the stream's answer stands.
+TEST(Archive, NamesMetTwiceAreLeftToTheStream)
+{
+    TempDir dir;
+    WriteFile(dir.Path("pak0.pk3"), MakeZip({{"a.txt", "first", "", 0}, {"A.TXT", "second", "", 0}}));
+    std::unique_ptr<ArchiveMount> pak = MountArchive(dir.Path("pak0.pk3"), {{dir.Path("data"), ""}});
+    ASSERT_TRUE(pak);
+    FileContents bytes;
+    EXPECT_FALSE(ReadArchivedFile(dir.Path("data/a.txt"), bytes));
+    const std::string streamed = ReadThroughFileLayer(dir.Path("data/a.txt"));
+    EXPECT_TRUE(streamed == "first" || streamed == "second") << streamed;
+    EXPECT_EQ(Whole(dir.Path("data/a.txt")), streamed);
+}
+
 } // namespace
 
 namespace {
@@ -137,6 +254,10 @@ TEST(Archive, FuzzSeedsAreTheWritersArchives)
                                      {"scripts/rooms.shader", "textures/rooms/wall\n{\n}\n"}}),
          true},
         {"one.zip", MakeStoredZip({{"a.txt", "hello"}}), true},
+        {"deflated.zip",
+         MakeZip({{"maps/rooms.bsp", kLevelText, kLevelPacked, 0}, {"b.txt", "stored", "", 0},
+                  {"c.txt", "abc", DeflateStored("abc"), 0}}),
+         true},
         {"empty.zip", MakeStoredZip({}), false},
     };
     const bool update = std::getenv("QIM_UPDATE_ARCHIVE_SEEDS") != nullptr;

@@ -67,6 +67,34 @@ TEST(Image, TgaPlainAndRunLengthAgree)
     }
 }
 
+// Each channel layout stb gives back (grey, grey and alpha, RGB, RGBA) widens to the same A8R8G8B8.
+TEST(Image, EveryChannelLayoutWidensToArgb)
+{
+    struct Case {
+        const char *name;
+        uint8_t type, bits;
+        std::vector<uint8_t> pixels; // two pixels, as the file stores them
+        uint32_t first, second;
+    } cases[] = {
+        {"grey", 3, 8, {0x40, 0xFF}, 0xFF404040u, 0xFFFFFFFFu},
+        {"grey and alpha", 3, 16, {0x40, 0x80, 0x00, 0x00}, 0x80404040u, 0x00000000u},
+        {"BGR", 2, 24, {0x10, 0x20, 0x30, 0xFF, 0x00, 0x7F}, 0xFF302010u, 0xFF7F00FFu},
+        {"BGRA", 2, 32, {0x10, 0x20, 0x30, 0x40, 0xFF, 0x00, 0x7F, 0x01}, 0x40302010u, 0x017F00FFu},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // 2 x 1, top row first (descriptor bit 5), the alpha bits counted where there are any.
+        std::vector<uint8_t> bytes = {0, 0, c.type, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, c.bits,
+                                      uint8_t(0x20 | (c.bits == 32 ? 8 : c.bits == 16 && c.type == 3 ? 8 : 0))};
+        bytes.insert(bytes.end(), c.pixels.begin(), c.pixels.end());
+        CImage decoded;
+        ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), decoded));
+        ASSERT_EQ(decoded.Width(), 2u);
+        EXPECT_EQ(decoded.At(0, 0), c.first);
+        EXPECT_EQ(decoded.At(1, 0), c.second);
+    }
+}
+
 TEST(Image, JpegDecodesCloseToItsColours)
 {
     TempDir dir;

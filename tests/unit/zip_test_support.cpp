@@ -1,5 +1,6 @@
 #include "zip_test_support.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -28,40 +29,41 @@ void Put32(std::string &out, uint32_t value)
 }
 
 // The fields a local header and a central entry share, from "version needed" to the extra length.
-void PutCommon(std::string &out, const std::string &name, const std::string &data)
+void PutCommon(std::string &out, const ZipFile &file)
 {
-    Put16(out, 10);      // version needed: stored files
-    Put16(out, 0);       // flags
-    Put16(out, 0);       // method: stored
-    Put16(out, 0);       // time
-    Put16(out, 0x21);    // date: 1980-01-01
-    Put32(out, Crc32(data));
-    Put32(out, uint32_t(data.size()));
-    Put32(out, uint32_t(data.size()));
-    Put16(out, uint32_t(name.size()));
+    const bool deflated = !file.packed.empty();
+    Put16(out, deflated ? 20 : 10); // version needed
+    Put16(out, 0);                  // flags
+    Put16(out, deflated ? 8 : 0);   // method
+    Put16(out, 0);                  // time
+    Put16(out, 0x21);               // date: 1980-01-01
+    Put32(out, file.crc ? file.crc : Crc32(file.data));
+    Put32(out, uint32_t(deflated ? file.packed.size() : file.data.size()));
+    Put32(out, uint32_t(file.data.size()));
+    Put16(out, uint32_t(file.name.size()));
     Put16(out, 0); // extra length
 }
 
 } // namespace
 
-std::string MakeStoredZip(const std::vector<std::pair<std::string, std::string>> &files)
+std::string MakeZip(const std::vector<ZipFile> &files)
 {
     std::string zip, central;
-    for (const auto &[name, data] : files) {
+    for (const ZipFile &file : files) {
         const uint32_t offset = uint32_t(zip.size());
         Put32(zip, 0x04034B50u);
-        PutCommon(zip, name, data);
-        zip += name;
-        zip += data;
+        PutCommon(zip, file);
+        zip += file.name;
+        zip += file.packed.empty() ? file.data : file.packed;
         Put32(central, 0x02014B50u);
         Put16(central, 20); // made by
-        PutCommon(central, name, data);
+        PutCommon(central, file);
         Put16(central, 0); // comment length
         Put16(central, 0); // disk
         Put16(central, 0); // internal attributes
         Put32(central, 0); // external attributes
         Put32(central, offset);
-        central += name;
+        central += file.name;
     }
     const uint32_t centralOffset = uint32_t(zip.size());
     zip += central;
@@ -74,4 +76,28 @@ std::string MakeStoredZip(const std::vector<std::pair<std::string, std::string>>
     Put32(zip, centralOffset);
     Put16(zip, 0);
     return zip;
+}
+
+std::string MakeStoredZip(const std::vector<std::pair<std::string, std::string>> &files)
+{
+    std::vector<ZipFile> stored;
+    for (const auto &[name, data] : files)
+        stored.push_back({name, data, "", 0});
+    return MakeZip(stored);
+}
+
+std::string DeflateStored(const std::string &data)
+{
+    std::string out;
+    size_t at = 0;
+    do {
+        const size_t length = std::min<size_t>(data.size() - at, 0xFFFF);
+        const bool last = at + length == data.size();
+        out += char(last ? 1 : 0); // final bit, block type 0
+        Put16(out, uint32_t(length));
+        Put16(out, uint32_t(~length & 0xFFFF));
+        out.append(data, at, length);
+        at += length;
+    } while (at < data.size());
+    return out;
 }
