@@ -1,7 +1,10 @@
 // The peer of the start-up and idle comparisons: the least an SDL2 + OpenGL program does to show an
 // 800 x 600 window like the demo's.
-// usage: minimal_gl startup [PICTURE]  presents one grey frame (or PICTURE as one textured quad), then
-//                                      waits for Escape (or close)
+// usage: minimal_gl startup [PICTURE] [--sound]
+//                                      presents one grey frame (or PICTURE as one textured quad), then
+//                                      waits for Escape (or close); with --sound it also plays silence
+//                                      through SDL's audio output as the demo opens it (22050 Hz,
+//                                      stereo, 16 bits, 512-frame blocks) and closes it at the exit
 //        minimal_gl idle PICTURE HZ S  draws PICTURE (JPEG) as one textured quad every frame, paced to HZ by
 //                                      sleeping, for S seconds; prints "frames N cpu_ms C"
 #include <epoxy/gl.h>
@@ -149,16 +152,21 @@ int Idle(SDL_Window *window, const char *picture, double hz, double seconds)
     return 0;
 }
 
+void Silence(void *, Uint8 *stream, int length) { SDL_memset(stream, 0, size_t(length)); }
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    const bool sound = mode == "startup" && argc > 2 && std::string(argv[argc - 1]) == "--sound";
+    if (sound)
+        --argc;
     if (!(mode == "startup" && argc <= 3) && !(mode == "idle" && argc == 5)) {
-        std::fputs("usage: minimal_gl startup [PICTURE] | idle PICTURE HZ SECONDS\n", stderr);
+        std::fputs("usage: minimal_gl startup [PICTURE] [--sound] | idle PICTURE HZ SECONDS\n", stderr);
         return 2;
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | (sound ? SDL_INIT_AUDIO : 0)) != 0) {
         std::fprintf(stderr, "minimal_gl: %s\n", SDL_GetError());
         return 1;
     }
@@ -170,17 +178,33 @@ int main(int argc, char **argv)
     SDL_Window *window = SDL_CreateWindow("MinimalGL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    SDL_AudioDeviceID audio = 0;
+    if (sound) {
+        SDL_AudioSpec want {};
+        want.freq = 22050;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 512;
+        want.callback = Silence;
+        SDL_AudioSpec have {};
+        audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audio != 0)
+            SDL_PauseAudioDevice(audio, 0);
+    }
     int status = 1;
-    if (context) {
+    if (context && (!sound || audio)) {
         SDL_GL_SetSwapInterval(0);
         if (mode == "startup")
             status = Startup(window, argc == 3 ? argv[2] : nullptr);
         else
             status = Idle(window, argv[2], std::atof(argv[3]), std::atof(argv[4]));
-        SDL_GL_DeleteContext(context);
     } else {
         std::fprintf(stderr, "minimal_gl: %s\n", SDL_GetError());
     }
+    if (context)
+        SDL_GL_DeleteContext(context);
+    if (audio)
+        SDL_CloseAudioDevice(audio);
     if (window)
         SDL_DestroyWindow(window);
     SDL_Quit();
