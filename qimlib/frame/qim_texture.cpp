@@ -108,6 +108,16 @@ bool WriteU32(std::FILE *file, uint32_t value)
 
 } // namespace
 
+std::string CTexture::FindFile(const std::string &name)
+{
+    if (CPath(name).HasExtension())
+        return FileExists(name) ? name : std::string();
+    for (const char *extension : {".bmp", ".jpg", ".tga"})
+        if (FileExists(name + extension))
+            return name + extension;
+    return std::string();
+}
+
 CTexture::CTexture(CWorldBase *world, const char *fileName, const std::string &file) : world_(world)
 {
     std::string name = fileName ? fileName : "";
@@ -116,12 +126,8 @@ CTexture::CTexture(CWorldBase *world, const char *fileName, const std::string &f
     if (!file.empty()) {
         name = file;
     } else if (!CPath(name).HasExtension()) {
-        for (const char *extension : {".bmp", ".jpg", ".tga"}) {
-            if (FileExists(name + extension)) {
-                name += extension;
-                break;
-            }
-        }
+        if (std::string found = FindFile(name); !found.empty())
+            name = std::move(found);
     }
     CImage image;
     CDisplayDevice *device = DeviceOf(world);

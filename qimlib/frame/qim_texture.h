@@ -21,6 +21,8 @@ public:
     CTexture(CWorldBase *world, const std::string &fileName) : CTexture(world, fileName.c_str()) {}
     // A blank texture named "GENERATED", registered with the world's texture manager.
     CTexture(CWorldBase *world, uint32_t width, uint32_t height);
+    // The file a texture of that name reads, looked for as the loader does; empty when there is none.
+    static std::string FindFile(const std::string &name);
     ~CTexture() override;
     CTexture(const CTexture &) = delete;
     CTexture &operator=(const CTexture &) = delete;

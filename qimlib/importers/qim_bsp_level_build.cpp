@@ -16,7 +16,6 @@
 #include "importers/qim_q3bsp_entities.h"
 #include "importers/qim_q3bsp_file.h"
 #include "importers/qim_q3bsp_patch.h"
-#include "platform/qim_fs.h"
 #include "world3d/qim_animframes.h"
 
 #include <algorithm>
@@ -55,18 +54,6 @@ std::string TextureNameOf(const std::string &stored)
     CPath path(upper.Str());
     path.DropFirstFolder();
     return path.GetFullPath();
-}
-
-// The file the texture loader will read for the resolved path (a name without extension is tried
-// as the loader tries it); empty when there is none.
-std::string TextureFile(const std::string &resolved)
-{
-    if (CPath(resolved).HasExtension())
-        return qim::platform::FileExists(resolved) ? resolved : std::string();
-    for (const char *extension : {".bmp", ".jpg", ".tga"})
-        if (qim::platform::FileExists(resolved + extension))
-            return resolved + extension;
-    return std::string();
 }
 
 // A stored name as a path from the data directory, beside the textures directory: model skins
@@ -179,10 +166,10 @@ CTexture *CLevelBuilder::ColorTexture(int32_t index)
     if (name.empty())
         return nullptr;
     std::string resolved = world_->ResolvePath(name, kResTexture, false);
-    std::string file = TextureFile(resolved);
+    std::string file = CTexture::FindFile(resolved);
     if (file.empty()) {
         const std::string fromRoot = FromDataDirectory(*world_, stored);
-        file = fromRoot.empty() ? std::string() : TextureFile(fromRoot);
+        file = fromRoot.empty() ? std::string() : CTexture::FindFile(fromRoot);
         // A missing file is counted for one message instead of one box per texture.
         if (file.empty()) {
             ++missing_;

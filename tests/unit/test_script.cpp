@@ -12,20 +12,21 @@
 
 namespace {
 
-// Loads `text` as a script file and keeps the messages shown meanwhile.
+// Loads `text` as a script file (collecting `diagnostics` when given) and keeps the messages shown
+// meanwhile.
 struct Loaded {
     std::unique_ptr<CEntityList> list;
     std::vector<std::string> messages;
 };
 
-Loaded LoadText(const std::string &text)
+Loaded LoadText(const std::string &text, CScriptDiagnostics *diagnostics = nullptr)
 {
     TempDir dir;
     const std::string path = dir.Path("script.txt");
     WriteFile(path, text);
     Loaded loaded;
     qim::platform::SetMessageCapture([&](const char *m) { loaded.messages.emplace_back(m); });
-    loaded.list.reset(LoadScriptFile(path.c_str()));
+    loaded.list.reset(LoadScriptFile(path.c_str(), diagnostics));
     qim::platform::SetMessageCapture({});
     return loaded;
 }
@@ -484,13 +485,13 @@ TEST(ScriptSave, EmptyListEmptiesTheFileAndFailuresAreReported)
 TEST(Script, EntitiesPropertiesAndStatementsKeepTheirLines)
 {
     // Comments, blank lines, a trailing comment and a child announced mid-body all count as lines.
-    TempDir dir;
-    const std::string path = dir.Path("lines.scn");
-    WriteFile(path, "// comment\n\nscene s\n{\n    a = 1 \\\\ note\n\n    sprite x\n    {\n"
-                             "        // inner\n        b = 2\n    }\n    method m\n    {\n        code c\n        {\n"
-                             "            APP.EXIT();APP.SHOWCURSOR()\n        }\n    }\n}\n");
     CScriptDiagnostics diagnostics;
-    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    const std::unique_ptr<CEntityList> list =
+        LoadText("// comment\n\nscene s\n{\n    a = 1 \\\\ note\n\n    sprite x\n    {\n"
+                 "        // inner\n        b = 2\n    }\n    method m\n    {\n        code c\n        {\n"
+                 "            APP.EXIT();APP.SHOWCURSOR()\n        }\n    }\n}\n",
+                 &diagnostics)
+            .list;
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_TRUE(diagnostics.problems.empty());
     const CEntity *scene = list->GetAt(0);
@@ -545,11 +546,9 @@ TEST(Script, CollectedProblemsComeWithTheirLinesAndNoMessage)
 TEST(Script, PropertiesAroundChildrenKeepTheirOrderAndLines)
 {
     // Properties before, between and after children belong to their own entity, in file order.
-    TempDir dir;
-    const std::string path = dir.Path("order.scn");
-    WriteFile(path, "s n\n{\na = 1\nc x\n{\nb = 2\nd y\n{\ne = 5\n}\nf = 6\n}\ng = 3\nh = 4\n}\n");
     CScriptDiagnostics diagnostics;
-    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    const std::unique_ptr<CEntityList> list =
+        LoadText("s n\n{\na = 1\nc x\n{\nb = 2\nd y\n{\ne = 5\n}\nf = 6\n}\ng = 3\nh = 4\n}\n", &diagnostics).list;
     ASSERT_EQ(list->GetCount(), 1);
     struct Property {
         const char *name;
@@ -607,11 +606,8 @@ TEST(Script, LinesAcrossTheReadBlocksEnd)
         text += *c.line + "after = 1\r\n}\r\n";
         const int lineOfTarget = lines + 1;
 
-        TempDir dir;
-        const std::string path = dir.Path("block.scn");
-        WriteFile(path, text);
         CScriptDiagnostics diagnostics;
-        std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+        const std::unique_ptr<CEntityList> list = LoadText(text, &diagnostics).list;
         ASSERT_EQ(list->GetCount(), 1) << c.cutAt;
         const CEntity *e = list->GetAt(0);
         if (c.line == &target) {
@@ -635,11 +631,10 @@ TEST(Script, DroppedEntitiesLeaveNoPropertyLines)
 {
     // The properties of a dropped entity are not noted: a later property (here a statement's, which
     // has no line of its own) could otherwise come to the same address and take a stale line.
-    TempDir dir;
-    const std::string path = dir.Path("dropped.scn");
-    WriteFile(path, "single\n{\nx = 1\ny = 2\n}\ngood one\n{\nz = 3\ncode c\n{\nAPP.GOTOSCENE(menu)\n}\n}\n");
     CScriptDiagnostics diagnostics;
-    std::unique_ptr<CEntityList> list(LoadScriptFile(path.c_str(), &diagnostics));
+    const std::unique_ptr<CEntityList> list =
+        LoadText("single\n{\nx = 1\ny = 2\n}\ngood one\n{\nz = 3\ncode c\n{\nAPP.GOTOSCENE(menu)\n}\n}\n", &diagnostics)
+            .list;
     ASSERT_EQ(list->GetCount(), 1);
     const CEntity *good = list->GetAt(0);
     EXPECT_EQ(diagnostics.propertyLines.size(), 1u);
