@@ -133,9 +133,6 @@ else
     fail "the steps run: the window never appeared"
     cat "$run/stderr" >&2
 fi
-if grep -q '^Message: ' "$run/stderr"; then
-    fail "the run showed messages"
-    grep '^Message: ' "$run/stderr" >&2
-fi
+expect_no_messages "$run"
 
 finish "demo 3D switch: all checks passed"

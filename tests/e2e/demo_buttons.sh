@@ -55,9 +55,6 @@ wait_for_exit || fail "the exit button: exit status $?"
 
 expect_in_order "$run/Application_windowed.log" "Direct Sound creation - successfull." "Shutdown block" \
     "Direct Sound destroyed." "Window closed."
-if grep -q '^Message: ' "$run/stderr"; then
-    fail "the run showed messages"
-    grep '^Message: ' "$run/stderr" >&2
-fi
+expect_no_messages "$run"
 
 finish "demo buttons: all checks passed"

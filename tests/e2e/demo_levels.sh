@@ -69,8 +69,5 @@ else
     fail "no demo window with -camera"
     cat "$run/stderr" >&2
 fi
-if grep -q '^Message: ' "$run/stderr"; then
-    fail "the run showed messages"
-    grep '^Message: ' "$run/stderr" >&2
-fi
+expect_no_messages "$run"
 finish "demo levels and credits: all checks passed"

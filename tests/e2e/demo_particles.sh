@@ -41,8 +41,5 @@ done
 click 720 564
 wait_for_colour 314 392 "$STD" || fail "the particles page's menu button did not bring the menu"
 escape_and_wait || fail "the demo did not end on Escape"
-if grep -q '^Message: ' "$run/stderr"; then
-    fail "the run showed messages"
-    grep '^Message: ' "$run/stderr" >&2
-fi
+expect_no_messages "$run"
 finish "PASS: the Particles button opens a page of moving particles, and its Menu button goes back"

@@ -105,8 +105,5 @@ else
     fail "no memory figures"
 fi
 escape_and_wait || fail "Escape: exit status $?"
-if grep -q '^Message: ' "$run/stderr"; then
-    fail "the run showed messages"
-    grep '^Message: ' "$run/stderr" >&2
-fi
+expect_no_messages "$run"
 finish "demo switch memory: all checks passed"
