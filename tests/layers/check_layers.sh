@@ -6,7 +6,8 @@ root="${1:-$(dirname "$0")/../../qimlib}"
 layers="platform foundation frame geometry world3d objects2d importers presentation"
 
 cd "$root"
-grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z0-9_]+/' -- */*.h */*.cpp 2>/dev/null |
+# Subfolders belong to their top folder's layer: the first component of a path names the layer.
+grep -rHnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z0-9_]+/' -- $layers 2>/dev/null |
   awk -v layers="$layers" -v root="$root" '
     BEGIN { n = split(layers, names, " "); for (i = 1; i <= n; ++i) rank[names[i]] = i }
     {
