@@ -2,9 +2,9 @@
 // (vertex buffer, index buffer, material, texture), seen by an observer that moves every frame.
 // Runs offscreen and unpaced; the figure is presented frames per second ("fps").
 
-#include "platform/qim_device.h"
-#include "platform/qim_display_system.h"
-#include "platform/qim_window_sdl.h"
+#include "platform/gpu/qim_device.h"
+#include "platform/gpu/qim_display_system.h"
+#include "platform/window/qim_window_sdl.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Writes the large generated inputs of the load comparisons.
 // usage: gen_inputs lwo-grid TRIANGLES OUT.lwo   a square LWO2 grid with UVs and an image-mapped surface
 //        gen_inputs scene-script LINES OUT.scn   a 3D scene script of objects with key-framed motions
-#include "importers/qim_lwo_writer.h"
+#include "authoring/qim_lwo_writer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_subset.h"
 #include "geometry/qim_vbuffer.h"
-#include "importers/qim_lwo_build.h"
+#include "importers/lightwave/qim_lwo_build.h"
 #include "world3d/qim_animframes.h"
 
 #include "peers_table.h"

@@ -2,8 +2,8 @@
 // prints the median load time (CPU) of each with the ratio ours / peer.
 // usage: peers_models FILE.obj FILE.md2 [RUNS]
 #include "geometry/qim_meshframe.h"
-#include "importers/qim_md2_build.h"
-#include "importers/qim_obj_build.h"
+#include "importers/md2/qim_md2_build.h"
+#include "importers/obj/qim_obj_build.h"
 #include "world3d/qim_animframes.h"
 
 #include "peers_table.h"

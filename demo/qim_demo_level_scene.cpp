@@ -1,6 +1,6 @@
 #include "qim_demo_level_scene.h"
 
-#include "importers/qim_bsp_level.h"
+#include "importers/quake3/qim_q3_level.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_world.h"
 #include "world3d/qim_camera.h"

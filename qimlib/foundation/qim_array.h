@@ -1,7 +1,7 @@
 #pragma once
 // CArray: growable array of values with the engine's growth rule (15 slots, then steps of 150).
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 #include <vector>

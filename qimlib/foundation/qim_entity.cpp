@@ -2,7 +2,7 @@
 
 #include "foundation/qim_log.h"
 #include "foundation/qim_text_pool.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "foundation/qim_envelope.h"
 
 #include "foundation/qim_log.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "foundation/qim_file.h"
 
 #include "foundation/qim_stdfile.h"
-#include "platform/qim_assert.h"
-#include "platform/qim_fs.h"
+#include "platform/system/qim_assert.h"
+#include "platform/files/qim_fs.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "foundation/qim_message.h"
 #include "foundation/qim_tokenizer.h"
-#include "platform/qim_fs.h"
-#include "platform/qim_profile.h"
+#include "platform/files/qim_fs.h"
+#include "platform/files/qim_profile.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "foundation/qim_log.h"
 
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 
 #include <algorithm>
 #include <cstdio>

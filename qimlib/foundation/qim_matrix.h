@@ -3,7 +3,7 @@
 // left-handed, as the device takes them.
 
 #include "foundation/qim_vector.h"
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 class CMatrix {
 public:

@@ -1,6 +1,6 @@
 #include "foundation/qim_message.h"
 
-#include "platform/qim_message_sink.h"
+#include "platform/system/qim_message_sink.h"
 
 #include <cstdarg>
 #include <cstdio>

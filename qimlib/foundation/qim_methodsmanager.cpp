@@ -1,6 +1,6 @@
 #include "foundation/qim_methodsmanager.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 void CMethodsManager::Add(CScriptMethod *method)
 {

@@ -1,8 +1,8 @@
 #include "foundation/qim_resourcedirs.h"
 
 #include "foundation/qim_message.h"
-#include "platform/qim_archive.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_archive.h"
+#include "platform/files/qim_fs.h"
 
 CResourceDirs::CResourceDirs(const CString &base, const CString &sub)
 {

@@ -5,7 +5,7 @@
 #include "foundation/qim_script_arena.h"
 #include "foundation/qim_text_pool.h"
 #include "foundation/qim_tokenizer.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "foundation/qim_script_arena.h"
 
-#include "platform/qim_assert.h"
-#include "platform/qim_large_memory.h"
+#include "platform/system/qim_assert.h"
+#include "platform/system/qim_large_memory.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // CScriptStream: the text stream the script parser reads, with the line reader's failed state.
 
 #include "foundation/qim_string.h"
-#include "platform/qim_large_memory.h"
+#include "platform/system/qim_large_memory.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // CStdFile: a C runtime file that tells the user when it cannot be opened; closed when destroyed.
 
 #include "foundation/qim_string.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 
 #include <cstddef>
 #include <cstdio>

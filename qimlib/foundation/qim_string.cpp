@@ -1,6 +1,6 @@
 #include "foundation/qim_string.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <cstdarg>
 #include <cstdio>

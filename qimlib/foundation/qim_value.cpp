@@ -1,7 +1,7 @@
 #include "foundation/qim_value.h"
 
 #include "foundation/qim_log.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 CValue::CValue(const CValue &other) : value_(other.value_), envelope_(other.envelope_ ? other.envelope_->Clone() : nullptr) {}
 

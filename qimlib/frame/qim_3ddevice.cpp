@@ -4,9 +4,9 @@
 #include "foundation/qim_message.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_surface_image.h"
-#include "platform/qim_clock.h"
-#include "platform/qim_image.h"
-#include "platform/qim_window_sdl.h"
+#include "platform/system/qim_clock.h"
+#include "platform/image/qim_image.h"
+#include "platform/window/qim_window_sdl.h"
 
 using namespace qim::platform;
 

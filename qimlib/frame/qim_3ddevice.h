@@ -2,7 +2,7 @@
 // C3DDevice: the world's display device: creation with its messages and log lines, the frame
 // primitives, the background copy and the handling of a lost device.
 
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <functional>
 #include <memory>

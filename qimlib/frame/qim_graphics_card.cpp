@@ -1,7 +1,7 @@
 #include "frame/qim_graphics_card.h"
 
 #include "foundation/qim_log.h"
-#include "platform/qim_display_system.h"
+#include "platform/gpu/qim_display_system.h"
 
 using namespace qim::platform;
 

@@ -2,7 +2,7 @@
 // CGraphicsCard: one display adapter with its capabilities and identifier; the display system's
 // start and stop and the adapter list (the Direct3D globals of the engine).
 
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 // CInputTarget: something that takes the window's mouse, key and timer input; every handler does
 // nothing until a target overrides it.
 
-#include "platform/qim_window_sdl.h"
+#include "platform/window/qim_window_sdl.h"
 
 #include <cstdint>
 

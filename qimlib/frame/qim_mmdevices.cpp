@@ -2,10 +2,10 @@
 
 #include "foundation/qim_log.h"
 #include "frame/qim_graphics_card.h"
-#include "platform/qim_audio.h"
-#include "platform/qim_cursor.h"
-#include "platform/qim_keyboard.h"
-#include "platform/qim_window_sdl.h"
+#include "platform/audio/qim_audio.h"
+#include "platform/window/qim_cursor.h"
+#include "platform/window/qim_keyboard.h"
+#include "platform/window/qim_window_sdl.h"
 
 #include <cstring>
 #include <memory>

@@ -2,7 +2,7 @@
 // The multimedia devices started together at start-up: the display system with its adapters, the
 // sound device and the keyboard; and the per-frame keyboard state.
 
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <cstdint>
 #include <memory>

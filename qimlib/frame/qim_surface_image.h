@@ -1,7 +1,7 @@
 #pragma once
 // CSurfaceImage: a window-sized picture in system memory, copied onto the back buffer as a frame's background.
 
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "frame/qim_sysreport.h"
 
 #include "foundation/qim_log.h"
-#include "platform/qim_sysinfo.h"
+#include "platform/system/qim_sysinfo.h"
 
 void WriteSystemReport(CLog &log)
 {

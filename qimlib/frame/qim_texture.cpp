@@ -5,9 +5,9 @@
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
-#include "platform/qim_assert.h"
-#include "platform/qim_fs.h"
-#include "platform/qim_image.h"
+#include "platform/system/qim_assert.h"
+#include "platform/files/qim_fs.h"
+#include "platform/image/qim_image.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // raw texture file format.
 
 #include "foundation/qim_named.h"
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <cstdio>
 #include <memory>

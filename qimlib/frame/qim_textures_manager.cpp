@@ -1,6 +1,6 @@
 #include "frame/qim_textures_manager.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 CTexturesManager::~CTexturesManager()
 {

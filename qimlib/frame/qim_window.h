@@ -1,7 +1,7 @@
 #pragma once
 // CWindow: the program's top-level window with its title, size, style and window procedure.
 
-#include "platform/qim_window_sdl.h"
+#include "platform/window/qim_window_sdl.h"
 
 #include <memory>
 #include <string>

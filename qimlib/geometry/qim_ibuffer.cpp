@@ -1,7 +1,7 @@
 #include "geometry/qim_ibuffer.h"
 
 #include "geometry/qim_binary_stream.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "foundation/qim_value.h"
 #include "frame/qim_world_element.h"
 #include "geometry/qim_shader.h"
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/qim_log.h"
 #include "geometry/qim_binary_stream.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 void CMeshEvent::AddFrame(CMeshFrame *frame, int32_t index)
 {

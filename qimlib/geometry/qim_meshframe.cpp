@@ -3,7 +3,7 @@
 #include "foundation/qim_log.h"
 #include "geometry/qim_binary_stream.h"
 #include "geometry/qim_mesh_polygons.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/qim_log.h"
 #include "foundation/qim_message.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "geometry/qim_polyset.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "geometry/qim_primitive_buffer.h"
 
 #include "geometry/qim_binary_stream.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "foundation/qim_default_init.h"
 #include "frame/qim_world_element.h"
 #include "geometry/qim_vertex_format.h"
-#include "platform/qim_large_memory.h"
+#include "platform/system/qim_large_memory.h"
 
 #include <cstddef>
 #include <cstdint>

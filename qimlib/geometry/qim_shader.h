@@ -3,7 +3,7 @@
 // applied by a material just before its subset draws.
 
 #include "frame/qim_world_element.h"
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "foundation/qim_vector.h"
 #include "geometry/qim_primitive_buffer.h"
 #include "geometry/qim_vertex_format.h"
-#include "platform/qim_large_memory.h"
+#include "platform/system/qim_large_memory.h"
 
 #include <cstdint>
 #include <memory>

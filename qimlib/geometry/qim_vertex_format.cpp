@@ -1,6 +1,6 @@
 #include "geometry/qim_vertex_format.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 

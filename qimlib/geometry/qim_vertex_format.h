@@ -2,7 +2,7 @@
 // The engine's vertex types (layouts of the vertex buffers) and primitive types, shared by the
 // buffers, the mesh builders and the file records.
 
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <cstdint>
 

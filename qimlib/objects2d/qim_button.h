@@ -6,7 +6,7 @@
 #include "foundation/qim_named.h"
 #include "foundation/qim_ownedptr.h"
 #include "objects2d/qim_sound.h"
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_object_events.h"
-#include "platform/qim_assert.h"
-#include "platform/qim_window_sdl.h"
+#include "platform/system/qim_assert.h"
+#include "platform/window/qim_window_sdl.h"
 
 #include <vector>
 

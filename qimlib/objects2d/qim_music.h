@@ -4,7 +4,7 @@
 
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_wavefile.h"
-#include "platform/qim_timer_thread.h"
+#include "platform/system/qim_timer_thread.h"
 
 #include <atomic>
 #include <cstdint>

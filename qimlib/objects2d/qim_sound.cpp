@@ -3,7 +3,7 @@
 #include "foundation/qim_log.h"
 #include "objects2d/qim_object_events.h"
 #include "objects2d/qim_soundlist.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 namespace {
 

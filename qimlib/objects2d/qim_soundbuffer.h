@@ -1,8 +1,8 @@
 #pragma once
 // CSoundBuffer: one buffer of the sound device with its start and end events.
 
-#include "platform/qim_audio.h"
-#include "platform/qim_event.h"
+#include "platform/audio/qim_audio.h"
+#include "platform/system/qim_event.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "objects2d/qim_soundlist.h"
 
 #include "objects2d/qim_sound.h"
-#include "platform/qim_event.h"
+#include "platform/system/qim_event.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_world2d.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <cmath>
 

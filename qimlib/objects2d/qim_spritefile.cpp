@@ -4,7 +4,7 @@
 #include "frame/qim_texture.h"
 #include "frame/qim_world_base.h"
 #include "objects2d/qim_sprite.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "foundation/qim_arrayptr.h"
 #include "foundation/qim_named.h"
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "frame/qim_world_base.h"
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_spritefile.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 CSpritesManager::~CSpritesManager() { DeleteAll(); }
 

@@ -2,7 +2,7 @@
 
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 CTexturesChain::CTexturesChain(CWorldBase *world, const CString &baseName, int count) : world_(world)
 {

@@ -3,7 +3,7 @@
 
 #include "foundation/qim_stdfile.h"
 #include "foundation/qim_string.h"
-#include "platform/qim_audio.h"
+#include "platform/audio/qim_audio.h"
 
 #include <cstddef>
 #include <cstdint>

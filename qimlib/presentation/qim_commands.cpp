@@ -4,7 +4,7 @@
 #include "foundation/qim_method.h"
 
 #include "foundation/qim_log.h"
-#include "platform/qim_cursor.h"
+#include "platform/window/qim_cursor.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_world.h"

@@ -4,9 +4,9 @@
 #include "foundation/qim_methodsmanager.h"
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_world_base.h"
-#include "importers/qim_hammer_build.h"
-#include "importers/qim_lws_build.h"
-#include "platform/qim_fs.h"
+#include "importers/hammer/qim_hammer_build.h"
+#include "importers/lightwave/qim_lws_build.h"
+#include "platform/files/qim_fs.h"
 #include "world3d/qim_scene.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "presentation/qim_presentation.h"
 
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "presentation/qim_runtime.h"
 #include "presentation/qim_scripted_episodes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The application's run: start-up, the message and frame loop, and shutdown.
 
-#include "platform/qim_window_sdl.h"
+#include "platform/window/qim_window_sdl.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "presentation/qim_scenes_manager.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 #include "world3d/qim_scene.h"
 
 CScenesManager::~CScenesManager() { DeleteAll(); }

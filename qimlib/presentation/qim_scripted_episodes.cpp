@@ -2,7 +2,7 @@
 
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_episode.h"
 

@@ -3,7 +3,7 @@
 
 #include "foundation/qim_inifile.h"
 #include "foundation/qim_log.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_world.h"

@@ -1,7 +1,7 @@
 #include "world3d/qim_bone.h"
 
 #include "foundation/qim_log.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 void CBone::Dump(CLog *log)
 {

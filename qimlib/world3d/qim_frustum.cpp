@@ -1,6 +1,6 @@
 #include "world3d/qim_frustum.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "world3d/qim_ikjoint.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_generators.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // CLight: a 3D object that carries a device light record; the 3D scene hands the record to the device.
 
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 #include "world3d/qim_object3d.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "foundation/qim_entity.h"
 #include "foundation/qim_log.h"
 #include "frame/qim_3ddevice.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 #include "world3d/qim_anim_script.h"
 #include "world3d/qim_ikjoint.h"
 

@@ -8,7 +8,7 @@
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
 #include "geometry/qim_vbuffer.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 #include <cmath>

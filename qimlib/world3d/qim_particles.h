@@ -5,7 +5,7 @@
 #include "foundation/qim_color.h"
 #include "foundation/qim_value.h"
 #include "foundation/qim_vector.h"
-#include "platform/qim_device.h"
+#include "platform/gpu/qim_device.h"
 #include "world3d/qim_object3d.h"
 #include "world3d/qim_particles_emitter.h"
 

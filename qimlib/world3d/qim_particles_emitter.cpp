@@ -1,6 +1,6 @@
 #include "world3d/qim_particles_emitter.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 CParticlesEmitter::CParticlesEmitter(CWorldBase *world) : CObject3D(world, 0) {}
 

@@ -6,7 +6,7 @@
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
 #include "geometry/qim_binary_stream.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "world3d/qim_particles.h"
 #include "world3d/qim_records.h"
 

@@ -1,6 +1,6 @@
 #include "world3d/qim_placeable.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 float CPlaceable::Axis(const CVector3 &v, int axis)
 {

@@ -1,7 +1,7 @@
 #include "world3d/qim_playable.h"
 
 #include "foundation/qim_log.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "world3d/qim_playback.h"
 
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 
 #include <cmath>
 

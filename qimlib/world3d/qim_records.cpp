@@ -1,7 +1,7 @@
 #include "world3d/qim_records.h"
 
 #include "foundation/qim_message.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 
 #include <cstdint>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "foundation/qim_methodsmanager.h"
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_world_base.h"
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 #include "world3d/qim_camera.h"
 #include "world3d/qim_light.h"
 #include "world3d/qim_object3d.h"

@@ -5,7 +5,7 @@
 #include "frame/qim_mmdevices.h"
 #include "frame/qim_surface_image.h"
 #include "frame/qim_window.h"
-#include "platform/qim_clock.h"
+#include "platform/system/qim_clock.h"
 #include "test_support.h"
 
 #include <SDL.h>

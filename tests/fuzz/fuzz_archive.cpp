@@ -2,8 +2,8 @@
 // through the file layer under the archive's view, and each reads to its end without harm; a file
 // read whole in one piece holds the same bytes as its stream.
 #include "fuzz_support.h"
-#include "platform/qim_archive.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_archive.h"
+#include "platform/files/qim_fs.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // builds the level on the recording device and draws it from every leaf and with everything on.
 #include "fuzz_support.h"
 #include "fuzz_world.h"
-#include "importers/qim_bsp_level.h"
-#include "importers/qim_bsp_level_build.h"
-#include "importers/qim_q3bsp_file.h"
+#include "importers/quake3/qim_q3_level.h"
+#include "importers/quake3/qim_q3_level_build.h"
+#include "importers/quake3/qim_q3_file.h"
 #include "world3d/qim_camera.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Picture decoding (BMP, TGA, PNG, JPEG) must survive any bytes.
-#include "platform/qim_image.h"
+#include "platform/image/qim_image.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // reads back, and another key keeps its value. Input: "section\0key\0text" or just the text.
 #include "fuzz_support.h"
 #include "foundation/qim_inifile.h"
-#include "platform/qim_message_sink.h"
+#include "platform/system/qim_message_sink.h"
 
 #include <cstdint>
 #include <cstdio>

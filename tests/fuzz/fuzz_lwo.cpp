@@ -1,11 +1,11 @@
 // Feeds bytes to both LightWave object readers (whatever the form type says) with a log, checks
 // that what they keep refers only to what exists, and builds the mesh from what they read.
 #include "foundation/qim_log.h"
-#include "importers/qim_lwo2_reader.h"
-#include "importers/qim_lwo_build.h"
-#include "importers/qim_lwo_model.h"
-#include "importers/qim_lwob_reader.h"
-#include "platform/qim_message_sink.h"
+#include "importers/lightwave/qim_lwo2_reader.h"
+#include "importers/lightwave/qim_lwo_build.h"
+#include "importers/lightwave/qim_lwo_model.h"
+#include "importers/lightwave/qim_lwob_reader.h"
+#include "platform/system/qim_message_sink.h"
 #include "world3d/qim_animframes.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // 0 meaning 5, so bytes 1 to 5 name themselves), the rest is the file. The model is dumped into a log that goes nowhere, then built into a 3D scene (without a
 // world or mesh files) whose motions are evaluated.
 #include "foundation/qim_log.h"
-#include "importers/qim_lws.h"
-#include "importers/qim_lws_build.h"
+#include "importers/lightwave/qim_lws.h"
+#include "importers/lightwave/qim_lws_build.h"
 #include "world3d/qim_motion.h"
 #include "world3d/qim_object3d.h"
 #include "world3d/qim_scene.h"

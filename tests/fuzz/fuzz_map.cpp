@@ -1,8 +1,8 @@
 // Feeds text to the map reader, checks that every brush it keeps fits the face limit, processes the
 // map (polygons, clipping with and without pruning) and builds its scene.
-#include "importers/qim_hammer_build.h"
-#include "importers/qim_hammer_map.h"
-#include "importers/qim_hammer_reader.h"
+#include "importers/hammer/qim_hammer_build.h"
+#include "importers/hammer/qim_hammer_map.h"
+#include "importers/hammer/qim_hammer_reader.h"
 #include "world3d/qim_scene.h"
 
 #include <cstdint>

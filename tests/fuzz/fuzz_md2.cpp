@@ -1,7 +1,7 @@
 // Feeds bytes to the MD2 reader, checks that what it keeps names only what exists, and builds the
 // frame set with its animation events.
-#include "importers/qim_md2_build.h"
-#include "importers/qim_md2_model.h"
+#include "importers/md2/qim_md2_build.h"
+#include "importers/md2/qim_md2_model.h"
 #include "world3d/qim_animframes.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds bytes to the material library reader and builds a subset that selects each material read.
 #include "geometry/qim_meshframe.h"
-#include "importers/qim_obj_build.h"
-#include "importers/qim_obj_mtl.h"
+#include "importers/obj/qim_obj_build.h"
+#include "importers/obj/qim_obj_mtl.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // that the built frame's indexes name only vertices its buffers hold.
 #include "foundation/qim_log.h"
 #include "geometry/qim_meshframe.h"
-#include "importers/qim_obj_build.h"
-#include "importers/qim_obj_mtl.h"
-#include "importers/qim_obj_reader.h"
+#include "importers/obj/qim_obj_build.h"
+#include "importers/obj/qim_obj_mtl.h"
+#include "importers/obj/qim_obj_reader.h"
 
 #include <cstdint>
 #include <cstdio>

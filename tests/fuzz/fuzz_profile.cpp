@@ -1,7 +1,7 @@
 // Profile files: parsing keeps every byte, look-ups never fail, an edit reads back and leaves
 // the rest of the file alone. Input: "section\0key\0text" or just the text.
 #include "fuzz_support.h"
-#include "platform/qim_profile.h"
+#include "platform/files/qim_profile.h"
 
 #include <cstdint>
 #include <cstdlib>

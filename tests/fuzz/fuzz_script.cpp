@@ -2,7 +2,7 @@
 #include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
 #include "foundation/qim_script_arena.h"
-#include "platform/qim_message_sink.h"
+#include "platform/system/qim_message_sink.h"
 
 #include <cstdint>
 #include <cstdio>

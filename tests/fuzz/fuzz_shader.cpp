@@ -1,7 +1,7 @@
 // Feeds bytes to the shader assembler as a shader file's text; what assembles is translated to
 // GLSL as the OpenGL device would, and both say what went wrong when they refuse.
 #include "fuzz_support.h"
-#include "platform/qim_shader_assembler.h"
+#include "platform/gpu/qim_shader_assembler.h"
 
 #include <cstdint>
 #include <vector>

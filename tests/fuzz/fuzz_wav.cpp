@@ -1,7 +1,7 @@
 // WAV files of any bytes: the header search, reading the samples, and mixing whatever format the
 // header claims on an offline output.
 #include "objects2d/qim_wavefile.h"
-#include "platform/qim_audio.h"
+#include "platform/audio/qim_audio.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
-#include "platform/qim_recording_device.h"
+#include "platform/gpu/recording/qim_recording_device.h"
 
 #include <memory>
 

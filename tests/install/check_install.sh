@@ -15,7 +15,7 @@ fail() {
 prefix="$work/prefix"
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install"; exit 1; }
-for file in bin/qimtool bin/qimplay include/qimlib/presentation/qim_runtime.h include/qimlib/platform/qim_fs.h \
+for file in bin/qimtool bin/qimplay include/qimlib/presentation/qim_runtime.h include/qimlib/platform/files/qim_fs.h \
     lib/cmake/qimlib/qimlibConfig.cmake lib/pkgconfig/qimlib.pc lib/libqim_platform.a lib/libqim_presentation.a; do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done

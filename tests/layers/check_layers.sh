@@ -3,7 +3,7 @@
 # Usage: check_layers.sh [ENGINE_DIR]   (default: the qimlib folder of this tree)
 set -euo pipefail
 root="${1:-$(dirname "$0")/../../qimlib}"
-layers="platform foundation frame geometry world3d objects2d importers presentation"
+layers="platform foundation frame geometry world3d objects2d importers presentation authoring"
 
 cd "$root"
 # Subfolders belong to their top folder's layer: the first component of a path names the layer.

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for tests of sounds: generated PCM, an offline sound device, and tone analysis.
 
-#include "platform/qim_audio.h"
+#include "platform/audio/qim_audio.h"
 
 #include <cstdint>
 #include <string>

@@ -5,9 +5,9 @@
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
-#include "platform/qim_image.h"
-#include "platform/qim_recording_device.h"
-#include "platform/qim_window_sdl.h"
+#include "platform/image/qim_image.h"
+#include "platform/gpu/recording/qim_recording_device.h"
+#include "platform/window/qim_window_sdl.h"
 
 #include <map>
 #include <memory>

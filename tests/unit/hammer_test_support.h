@@ -2,8 +2,8 @@
 // Helpers for the map tests: map text read in memory, a log captured as text, polygon measures.
 
 #include "foundation/qim_log.h"
-#include "importers/qim_hammer_map.h"
-#include "importers/qim_hammer_reader.h"
+#include "importers/hammer/qim_hammer_map.h"
+#include "importers/hammer/qim_hammer_reader.h"
 
 #include <cstdio>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_spritefile.h"
 #include "objects2d/qim_wavefile.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "presentation/qim_application.h"
 
 #include <gtest/gtest.h>

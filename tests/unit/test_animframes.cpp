@@ -2,7 +2,7 @@
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_graphics_card.h"
 #include "geometry_test_support.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "presentation/qim_world.h"
 #include "test_support.h"
 #include "world3d/qim_animframes.h"

@@ -1,7 +1,7 @@
 // Archives mounted into the file layer: their files read through OpenFile under the directories
 // they are seen as, in any case; the disk comes first and a later archive before an earlier one.
-#include "platform/qim_archive.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_archive.h"
+#include "platform/files/qim_fs.h"
 #include "test_support.h"
 #include "zip_test_support.h"
 

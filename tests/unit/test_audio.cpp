@@ -1,6 +1,6 @@
 #include "audio_test_support.h"
-#include "platform/qim_audio.h"
-#include "platform/qim_event.h"
+#include "platform/audio/qim_audio.h"
+#include "platform/system/qim_event.h"
 
 #include <gtest/gtest.h>
 

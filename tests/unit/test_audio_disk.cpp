@@ -6,7 +6,7 @@
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_soundlist.h"
 #include "objects2d/qim_wavefile.h"
-#include "platform/qim_clock.h"
+#include "platform/system/qim_clock.h"
 #include "scene_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // vertices drawn from memory, through stream storage that is not made anew every frame.
 #include "geometry/qim_vbuffer.h"
 #include "geometry_test_support.h"
-#include "platform/qim_buffer_upload.h"
+#include "platform/gpu/qim_buffer_upload.h"
 
 #include <gtest/gtest.h>
 

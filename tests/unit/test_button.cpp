@@ -6,7 +6,7 @@
 #include "objects2d/qim_soundlist.h"
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_wavefile.h"
-#include "platform/qim_window_sdl.h"
+#include "platform/window/qim_window_sdl.h"
 #include "presentation/qim_application.h"
 #include "scene_test_support.h"
 

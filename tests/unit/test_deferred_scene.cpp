@@ -1,10 +1,10 @@
 // 3D scenes of a page are built when first used: a page that starts loads none of their files and
 // makes none of their device objects until a scene is shown or asked about.
 
-#include "importers/qim_lwo_shapes.h"
-#include "importers/qim_lwo_writer.h"
-#include "importers/qim_lws_build.h"
-#include "platform/qim_recording_device.h"
+#include "authoring/qim_lwo_shapes.h"
+#include "authoring/qim_lwo_writer.h"
+#include "importers/lightwave/qim_lws_build.h"
+#include "platform/gpu/recording/qim_recording_device.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_deferred_scene.h"

@@ -1,5 +1,5 @@
 // The end of the process on a lost display: the engine's hook, then one message, then status 1.
-#include "platform/qim_display_lost.h"
+#include "platform/gpu/qim_display_lost.h"
 
 #include <gtest/gtest.h>
 

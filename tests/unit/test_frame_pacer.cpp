@@ -1,4 +1,4 @@
-#include "platform/qim_frame_pacer.h"
+#include "platform/gpu/qim_frame_pacer.h"
 
 #include <gtest/gtest.h>
 

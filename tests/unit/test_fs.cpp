@@ -1,4 +1,4 @@
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

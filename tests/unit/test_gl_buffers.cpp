@@ -3,7 +3,7 @@
 // on the CPU into client arrays (still there behind QIM_GL_CLIENT_ARRAYS).
 #include "display_test_support.h"
 #include "geometry/qim_vertex_format.h"
-#include "platform/qim_display_system.h"
+#include "platform/gpu/qim_display_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "display_test_support.h"
-#include "platform/qim_image.h"
+#include "platform/image/qim_image.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 #include "foundation/qim_log.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_mmdevices.h"
-#include "platform/qim_cursor.h"
-#include "platform/qim_display_system.h"
-#include "platform/qim_keyboard.h"
-#include "platform/qim_keys.h"
+#include "platform/window/qim_cursor.h"
+#include "platform/gpu/qim_display_system.h"
+#include "platform/window/qim_keyboard.h"
+#include "platform/window/qim_keys.h"
 #include "test_support.h"
 
 #include <SDL.h>

@@ -1,4 +1,4 @@
-#include "importers/qim_lwo_shapes.h"
+#include "authoring/qim_lwo_shapes.h"
 
 #include <gtest/gtest.h>
 

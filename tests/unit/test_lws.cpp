@@ -1,6 +1,6 @@
 #include "foundation/qim_log.h"
-#include "importers/qim_lws.h"
-#include "importers/qim_lws_reader.h"
+#include "importers/lightwave/qim_lws.h"
+#include "importers/lightwave/qim_lws_reader.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "foundation/qim_message.h"
-#include "platform/qim_message_sink.h"
+#include "platform/system/qim_message_sink.h"
 
 #include "test_support.h"
 

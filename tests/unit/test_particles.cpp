@@ -8,7 +8,7 @@
 #include "frame/qim_textures_manager.h"
 #include "geometry/qim_vbuffer.h"
 #include "geometry_test_support.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "scene_test_support.h"
 #include "test_support.h"
 #include "world3d/qim_particles.h"

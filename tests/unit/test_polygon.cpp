@@ -2,7 +2,7 @@
 #include "geometry/qim_plane.h"
 #include "geometry/qim_polygon.h"
 #include "geometry/qim_polyset.h"
-#include "platform/qim_message_sink.h"
+#include "platform/system/qim_message_sink.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

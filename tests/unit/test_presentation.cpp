@@ -1,4 +1,4 @@
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_episode.h"

@@ -1,4 +1,4 @@
-#include "platform/qim_profile.h"
+#include "platform/files/qim_profile.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/qim_message_sink.h"
+#include "platform/system/qim_message_sink.h"
 #include "test_support.h"
 #include "world3d/qim_records.h"
 

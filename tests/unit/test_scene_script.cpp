@@ -2,7 +2,7 @@
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
 #include "frame/qim_graphics_card.h"
-#include "platform/qim_message_sink.h"
+#include "platform/system/qim_message_sink.h"
 #include "test_support.h"
 #include "world3d/qim_camera.h"
 #include "world3d/qim_light.h"

@@ -1,6 +1,6 @@
 #include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
-#include "platform/qim_message_sink.h"
+#include "platform/system/qim_message_sink.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_shader.h"
 #include "geometry_test_support.h"
-#include "platform/qim_shader_assembler.h"
+#include "platform/gpu/qim_shader_assembler.h"
 #include "test_support.h"
 #include "world3d/qim_camera.h"
 

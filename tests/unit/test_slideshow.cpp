@@ -3,7 +3,7 @@
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_slideshow.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "scene_test_support.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "objects2d/qim_spritesmanager.h"
 #include "objects2d/qim_textureschain.h"
 #include "objects2d/qim_wavefile.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "presentation/qim_application.h"
 #include "scene_test_support.h"
 

@@ -2,8 +2,8 @@
 
 #include "foundation/qim_path.h"
 #include "foundation/qim_resourcedirs.h"
-#include "platform/qim_fs.h"
-#include "platform/qim_message_sink.h"
+#include "platform/files/qim_fs.h"
+#include "platform/system/qim_message_sink.h"
 #include "presentation/qim_application.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "display_test_support.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_surface_image.h"
-#include "platform/qim_pixels.h"
+#include "platform/gpu/qim_pixels.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "foundation/qim_log.h"
 #include "frame/qim_sysreport.h"
-#include "platform/qim_sysinfo.h"
+#include "platform/system/qim_sysinfo.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

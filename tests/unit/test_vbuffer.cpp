@@ -1,6 +1,6 @@
 #include "geometry/qim_binary_stream.h"
 #include "geometry/qim_vbuffer.h"
-#include "platform/qim_large_memory.h"
+#include "platform/system/qim_large_memory.h"
 #include "geometry_test_support.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 #include "audio_test_support.h"
 #include "objects2d/qim_wavefile.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "display_test_support.h"
 #include "foundation/qim_log.h"
 #include "frame/qim_window.h"
-#include "platform/qim_clock.h"
-#include "platform/qim_keys.h"
+#include "platform/system/qim_clock.h"
+#include "platform/window/qim_keys.h"
 #include "test_support.h"
 
 #include <SDL.h>

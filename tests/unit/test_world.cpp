@@ -8,7 +8,7 @@
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_shader.h"
 #include "objects2d/qim_textureschain.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_world.h"
 #include "test_support.h"

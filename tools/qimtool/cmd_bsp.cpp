@@ -3,9 +3,9 @@
 #include "qimtool.h"
 
 #include "foundation/qim_log.h"
-#include "importers/qim_bsp_level.h"
-#include "importers/qim_bsp_level_build.h"
-#include "importers/qim_q3bsp_file.h"
+#include "importers/quake3/qim_q3_level.h"
+#include "importers/quake3/qim_q3_level_build.h"
+#include "importers/quake3/qim_q3_file.h"
 
 #include <cstdio>
 

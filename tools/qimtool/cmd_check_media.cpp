@@ -7,16 +7,16 @@
 #include "frame/qim_world_base.h"
 #include "foundation/qim_path.h"
 #include "foundation/qim_resourcedirs.h"
-#include "importers/qim_lws.h"
-#include "importers/qim_lws_build.h"
+#include "importers/lightwave/qim_lws.h"
+#include "importers/lightwave/qim_lws_build.h"
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_spritefile.h"
 #include "objects2d/qim_wavefile.h"
-#include "platform/qim_fs.h"
-#include "platform/qim_image.h"
-#include "platform/qim_message_sink.h"
-#include "platform/qim_recording_device.h"
-#include "platform/qim_shader_assembler.h"
+#include "platform/files/qim_fs.h"
+#include "platform/image/qim_image.h"
+#include "platform/system/qim_message_sink.h"
+#include "platform/gpu/recording/qim_recording_device.h"
+#include "platform/gpu/qim_shader_assembler.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 
 #include "foundation/qim_log.h"
 #include "frame/qim_texture.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "world3d/qim_animframes.h"
 
 #include <cstdio>

@@ -5,8 +5,8 @@
 // With --textures DIR it also writes the floor, wall, ceiling and dais pictures the faces name.
 #include "qimtool.h"
 
-#include "importers/qim_q3bsp_file.h"
-#include "importers/qim_q3bsp_writer.h"
+#include "importers/quake3/qim_q3_file.h"
+#include "authoring/qim_q3_writer.h"
 
 #include <algorithm>
 #include <cmath>

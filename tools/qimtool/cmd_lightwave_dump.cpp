@@ -3,10 +3,10 @@
 #include "qimtool.h"
 
 #include "foundation/qim_log.h"
-#include "importers/qim_lwo.h"
-#include "importers/qim_lwo_build.h"
-#include "importers/qim_lws.h"
-#include "importers/qim_lws_build.h"
+#include "importers/lightwave/qim_lwo.h"
+#include "importers/lightwave/qim_lwo_build.h"
+#include "importers/lightwave/qim_lws.h"
+#include "importers/lightwave/qim_lws_build.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_scene.h"
 

@@ -2,11 +2,11 @@
 // scene built from a scene (.lws), both made without a device.
 #include "qimtool.h"
 
-#include "importers/qim_lwo.h"
-#include "importers/qim_lwo_build.h"
-#include "importers/qim_lws.h"
-#include "importers/qim_lws_build.h"
-#include "importers/qim_lws_scene.h"
+#include "importers/lightwave/qim_lwo.h"
+#include "importers/lightwave/qim_lwo_build.h"
+#include "importers/lightwave/qim_lws.h"
+#include "importers/lightwave/qim_lws_build.h"
+#include "importers/lightwave/qim_lws_scene.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_scene.h"
 

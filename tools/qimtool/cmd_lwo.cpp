@@ -1,8 +1,8 @@
 // qimtool lwo box|sphere|torus OUT.lwo [options]: writes a generated mesh as an LWO2 file.
 #include "qimtool.h"
 
-#include "importers/qim_lwo_shapes.h"
-#include "importers/qim_lwo_writer.h"
+#include "authoring/qim_lwo_shapes.h"
+#include "authoring/qim_lwo_writer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,8 +3,8 @@
 #include "qimtool.h"
 
 #include "foundation/qim_log.h"
-#include "importers/qim_md2_build.h"
-#include "importers/qim_md2_model.h"
+#include "importers/md2/qim_md2_build.h"
+#include "importers/md2/qim_md2_model.h"
 #include "world3d/qim_animframes.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // library beside it (OUT.mtl), for tests, benchmarks and sample data.
 #include "qimtool.h"
 
-#include "importers/qim_obj_writer.h"
+#include "authoring/qim_obj_writer.h"
 
 #include <cerrno>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "foundation/qim_log.h"
 #include "geometry/qim_meshframe.h"
-#include "importers/qim_obj_build.h"
+#include "importers/obj/qim_obj_build.h"
 #include "world3d/qim_animframes.h"
 
 #include <cstdio>

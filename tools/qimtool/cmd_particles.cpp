@@ -3,7 +3,7 @@
 #include "qimtool.h"
 
 #include "foundation/qim_log.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 #include "world3d/qim_particles.h"
 #include "world3d/qim_particles_file.h"
 

@@ -3,8 +3,8 @@
 // The same presentation and arguments give the same picture.
 #include "qimtool.h"
 
-#include "platform/qim_fs.h"
-#include "platform/qim_window_sdl.h"
+#include "platform/files/qim_fs.h"
+#include "platform/window/qim_window_sdl.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_presentation.h"

@@ -7,8 +7,8 @@
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
-#include "platform/qim_fs.h"
-#include "platform/qim_window_sdl.h"
+#include "platform/files/qim_fs.h"
+#include "platform/window/qim_window_sdl.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_generators.h"
 

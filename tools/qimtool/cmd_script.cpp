@@ -3,7 +3,7 @@
 
 #include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 
 #include <cstdio>
 #include <memory>

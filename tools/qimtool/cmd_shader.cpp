@@ -2,7 +2,7 @@
 // would; prints its stage, version and instruction count, or the assembler's messages.
 #include "qimtool.h"
 
-#include "platform/qim_shader_assembler.h"
+#include "platform/gpu/qim_shader_assembler.h"
 
 #include <cstdio>
 

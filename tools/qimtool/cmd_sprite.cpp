@@ -9,8 +9,8 @@
 #include "frame/qim_world_base.h"
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_spritefile.h"
-#include "platform/qim_fs.h"
-#include "platform/qim_recording_device.h"
+#include "platform/files/qim_fs.h"
+#include "platform/gpu/recording/qim_recording_device.h"
 
 #include <cerrno>
 #include <climits>

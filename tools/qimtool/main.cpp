@@ -1,7 +1,7 @@
 // qimtool: the author's and tester's companion for qimlib presentations.
 #include "qimtool.h"
 
-#include "platform/qim_fs.h"
+#include "platform/files/qim_fs.h"
 
 #include <algorithm>
 #include <cctype>

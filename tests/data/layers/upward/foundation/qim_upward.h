@@ -1,4 +1,4 @@
 #pragma once
 // A foundation header that reaches up: the layering check must name this line.
-#include "platform/qim_assert.h"
+#include "platform/system/qim_assert.h"
 #include "presentation/qim_world.h"
