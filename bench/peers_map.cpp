@@ -3,10 +3,10 @@
 // clipping of all brush pairs in the same run, which the bounding-box pruning replaces. The growth
 // rows give the load time of each size over the one before (10x and 5x more brushes).
 // usage: peers_map [RUNS]
+#include "authoring/qim_hammer_writer.h"
 #include "importers/hammer/qim_hammer_build.h"
 #include "importers/hammer/qim_hammer_map.h"
 #include "importers/hammer/qim_hammer_reader.h"
-#include "authoring/qim_hammer_writer.h"
 #include "peers_table.h"
 #include "world3d/qim_scene.h"
 

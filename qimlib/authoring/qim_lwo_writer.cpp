@@ -1,7 +1,7 @@
 #include "authoring/qim_lwo_writer.h"
 
-#include "platform/system/qim_assert.h"
 #include "platform/files/qim_fs.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,9 @@
 #include "foundation/qim_file.h"
 
 #include "foundation/qim_stdfile.h"
-#include "platform/system/qim_assert.h"
 #include "platform/files/qim_fs.h"
+#include "platform/system/qim_assert.h"
+#include "platform/system/qim_byte_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,9 +19,7 @@ bool WriteFileString(std::FILE *file, const CString &text)
     if (!file)
         return false;
     const uint32_t length = static_cast<uint32_t>(text.GetLength());
-    const unsigned char bytes[4] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-                                    static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
-    if (std::fwrite(bytes, 1, 4, file) != 4)
+    if (!qim::platform::WriteLE(file, length))
         return false;
     return length == 0 || std::fwrite(text.GetBuffer(), 1, length, file) == length;
 }
@@ -31,13 +30,8 @@ bool ReadFileString(std::FILE *file, CString &text)
     text = CString();
     if (!file)
         return false;
-    unsigned char bytes[4];
-    if (std::fread(bytes, 1, 4, file) != 4)
-        return false;
-    const int32_t length = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                                static_cast<uint32_t>(bytes[2]) << 16 |
-                                                static_cast<uint32_t>(bytes[3]) << 24);
-    if (length < 0)
+    int32_t length = 0;
+    if (!qim::platform::ReadLE(file, length) || length < 0)
         return false;
     // Grow with what is really read, so a huge length in a short file costs one small chunk.
     std::string value;

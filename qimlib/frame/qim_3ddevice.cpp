@@ -4,8 +4,8 @@
 #include "foundation/qim_message.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_surface_image.h"
-#include "platform/system/qim_clock.h"
 #include "platform/image/qim_image.h"
+#include "platform/system/qim_clock.h"
 #include "platform/window/qim_window_sdl.h"
 
 using namespace qim::platform;

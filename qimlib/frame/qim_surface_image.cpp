@@ -3,8 +3,8 @@
 #include "foundation/qim_message.h"
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_world_base.h"
-#include "platform/image/qim_image.h"
 #include "platform/gpu/qim_pixels.h"
+#include "platform/image/qim_image.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,9 +5,10 @@
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
-#include "platform/system/qim_assert.h"
 #include "platform/files/qim_fs.h"
 #include "platform/image/qim_image.h"
+#include "platform/system/qim_assert.h"
+#include "platform/system/qim_byte_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,21 +90,6 @@ void ShowCreateTextureError(Result result)
     default:
         break;
     }
-}
-
-bool ReadU32(std::FILE *file, uint32_t &value)
-{
-    uint8_t bytes[4];
-    if (std::fread(bytes, 1, 4, file) != 4)
-        return false;
-    value = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
-    return true;
-}
-
-bool WriteU32(std::FILE *file, uint32_t value)
-{
-    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    return std::fwrite(bytes, 1, 4, file) == 4;
 }
 
 } // namespace
@@ -251,7 +237,7 @@ CTexture *ReadTexture(CWorldBase *world, std::FILE *file)
 {
     QIM_ASSERT(file != nullptr);
     uint32_t width = 0, height = 0;
-    if (!file || !ReadU32(file, width) || !ReadU32(file, height))
+    if (!file || !qim::platform::ReadLE(file, width) || !qim::platform::ReadLE(file, height))
         return nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
         return nullptr;
@@ -271,7 +257,7 @@ CTexture *ReadTexture(CWorldBase *world, std::FILE *file)
                                                         size_t(y) * size_t(texture->GetPitch()));
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t *p = row.data() + size_t(x) * 4;
-            const uint32_t value = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+            const uint32_t value = qim::platform::LoadU32LE(p);
             target[x] = value - 0x01000000u;
         }
     }
@@ -286,7 +272,7 @@ bool WriteTexture(CTexture *texture, std::FILE *file)
     if (!texture || !file)
         return false;
     const uint32_t width = texture->GetWidth(), height = texture->GetHeight();
-    if (!WriteU32(file, width) || !WriteU32(file, height))
+    if (!qim::platform::WriteLE(file, width) || !qim::platform::WriteLE(file, height))
         return false;
     if (!texture->Lock())
         return true;

@@ -1,5 +1,6 @@
 #include "geometry/qim_binary_stream.h"
 
+#include "platform/system/qim_byte_reader.h"
 #include <cstring>
 
 CBinaryReader::CBinaryReader(std::FILE *file) : file_(file)
@@ -20,32 +21,9 @@ bool CBinaryReader::ReadBytes(void *out, size_t size)
 
 bool CBinaryReader::ReadU8(uint8_t &out) { return ReadBytes(&out, 1); }
 
-bool CBinaryReader::ReadU16(uint16_t &out)
-{
-    uint8_t b[2];
-    if (!ReadBytes(b, 2))
-        return false;
-    out = uint16_t(b[0] | b[1] << 8);
-    return true;
-}
-
-bool CBinaryReader::ReadI32(int32_t &out)
-{
-    uint8_t b[4];
-    if (!ReadBytes(b, 4))
-        return false;
-    out = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    return true;
-}
-
-bool CBinaryReader::ReadF32(float &out)
-{
-    int32_t bits;
-    if (!ReadI32(bits))
-        return false;
-    std::memcpy(&out, &bits, 4);
-    return true;
-}
+bool CBinaryReader::ReadU16(uint16_t &out) { return qim::platform::ReadLE(file_, out); }
+bool CBinaryReader::ReadI32(int32_t &out) { return qim::platform::ReadLE(file_, out); }
+bool CBinaryReader::ReadF32(float &out) { return qim::platform::ReadLE(file_, out); }
 
 bool CBinaryReader::ReadString(std::string &out)
 {
@@ -76,25 +54,16 @@ void CBinaryWriter::WriteBytes(const void *data, size_t size)
 
 void CBinaryWriter::WriteU8(uint8_t value) { WriteBytes(&value, 1); }
 
-void CBinaryWriter::WriteU16(uint16_t value)
+template <class T>
+void CBinaryWriter::Write(T value)
 {
-    const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
-    WriteBytes(b, 2);
+    if (ok_ && !qim::platform::WriteLE(file_, value))
+        ok_ = false;
 }
 
-void CBinaryWriter::WriteI32(int32_t value)
-{
-    const uint32_t v = uint32_t(value);
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    WriteBytes(b, 4);
-}
-
-void CBinaryWriter::WriteF32(float value)
-{
-    int32_t bits;
-    std::memcpy(&bits, &value, 4);
-    WriteI32(bits);
-}
+void CBinaryWriter::WriteU16(uint16_t value) { Write(value); }
+void CBinaryWriter::WriteI32(int32_t value) { Write(value); }
+void CBinaryWriter::WriteF32(float value) { Write(value); }
 
 void CBinaryWriter::WriteString(const std::string &text)
 {

@@ -41,6 +41,9 @@ public:
     void WriteString(const std::string &text);
 
 private:
+    template <class T>
+    void Write(T value);
+
     std::FILE *file_;
     bool ok_ = true;
 };

@@ -2,8 +2,8 @@
 
 #include "foundation/qim_matrix.h"
 #include "frame/qim_3ddevice.h"
-#include "platform/system/qim_message_sink.h"
 #include "platform/gpu/qim_shader_assembler.h"
+#include "platform/system/qim_message_sink.h"
 
 using namespace qim::platform;
 

@@ -2,8 +2,8 @@
 
 #include "foundation/qim_message.h"
 #include "geometry/qim_binary_stream.h"
-#include "platform/system/qim_assert.h"
 #include "platform/gpu/qim_memory_buffer.h"
+#include "platform/system/qim_assert.h"
 
 #include <algorithm>
 #include <cstring>

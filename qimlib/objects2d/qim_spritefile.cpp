@@ -5,20 +5,15 @@
 #include "frame/qim_world_base.h"
 #include "objects2d/qim_sprite.h"
 #include "platform/files/qim_fs.h"
+#include "platform/system/qim_byte_reader.h"
 
 #include <memory>
 #include <vector>
 
 namespace {
 
-bool ReadI32(std::FILE *file, int32_t &value)
-{
-    uint8_t b[4];
-    if (std::fread(b, 1, 4, file) != 4)
-        return false;
-    value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    return true;
-}
+using qim::platform::ReadLE;
+using qim::platform::WriteLE;
 
 // Whether `count` records of at least `least` bytes each can still be in the file.
 bool Fits(std::FILE *file, int32_t count, long long least)
@@ -32,19 +27,12 @@ constexpr long long kMinNamedRecord = 8;
 constexpr long long kMinLayer = 20;
 constexpr long long kMinEntry = 4;
 
-bool WriteI32(std::FILE *file, int32_t value)
-{
-    const uint32_t v = uint32_t(value);
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    return std::fwrite(b, 1, 4, file) == 4;
-}
-
 // A texture record whose pixels read back as they are now.
 bool WriteTextureRecord(std::FILE *file, CTexture *texture)
 {
     const uint32_t width = texture ? texture->GetWidth() : 0;
     const uint32_t height = texture ? texture->GetHeight() : 0;
-    if (!WriteI32(file, int32_t(width)) || !WriteI32(file, int32_t(height)))
+    if (!WriteLE(file, int32_t(width)) || !WriteLE(file, int32_t(height)))
         return false;
     const bool locked = texture && texture->Lock();
     std::vector<uint8_t> row(size_t(width) * 4);
@@ -74,7 +62,7 @@ bool ReadSpriteFile(CSprite &sprite, std::FILE *file)
 {
     CWorldBase *world = sprite.GetWorld();
     int32_t frames = 0;
-    if (!file || !ReadI32(file, frames))
+    if (!file || !ReadLE(file, frames))
         return false;
     // Counts are refused when the records they announce cannot be in the rest of the file, and
     // otherwise trusted only as far as the records are really there.
@@ -83,14 +71,14 @@ bool ReadSpriteFile(CSprite &sprite, std::FILE *file)
     for (int32_t i = 0; i < frames; ++i) {
         CString name;
         int32_t layers = 0;
-        if (!ReadFileString(file, name) || !ReadI32(file, layers) || !Fits(file, layers, kMinLayer))
+        if (!ReadFileString(file, name) || !ReadLE(file, layers) || !Fits(file, layers, kMinLayer))
             return false;
         auto *frame = new CSpriteFrame(name);
         bool complete = true;
         for (int32_t l = 0; l < layers && complete; ++l) {
             int32_t x = 0, y = 0;
             std::unique_ptr<CTexture> texture;
-            complete = ReadI32(file, x) && ReadI32(file, y) && (texture.reset(ReadTexture(world, file)), texture);
+            complete = ReadLE(file, x) && ReadLE(file, y) && (texture.reset(ReadTexture(world, file)), texture);
             // Each read makes a new texture: the frame owns it, so it goes when the sprite does.
             if (complete)
                 frame->AddLayer(std::move(texture), x, y);
@@ -101,18 +89,18 @@ bool ReadSpriteFile(CSprite &sprite, std::FILE *file)
     }
 
     int32_t events = 0;
-    if (!ReadI32(file, events) || !Fits(file, events, kMinNamedRecord))
+    if (!ReadLE(file, events) || !Fits(file, events, kMinNamedRecord))
         return false;
     for (int32_t e = 0; e < events; ++e) {
         CString name;
         int32_t entries = 0;
-        if (!ReadFileString(file, name) || !ReadI32(file, entries) || !Fits(file, entries, kMinEntry))
+        if (!ReadFileString(file, name) || !ReadLE(file, entries) || !Fits(file, entries, kMinEntry))
             return false;
         auto *event = new CSpriteEvent(name, world);
         bool complete = true;
         for (int32_t k = 0; k < entries && complete; ++k) {
             int32_t index = 0;
-            complete = ReadI32(file, index);
+            complete = ReadLE(file, index);
             if (complete)
                 event->AddFrameIndex(index);
         }
@@ -144,21 +132,21 @@ bool SaveSpriteFile(CSprite &sprite, const CString &path)
     if (!file)
         return false;
     std::FILE *f = file.get();
-    bool ok = WriteI32(f, sprite.GetFramesCount());
+    bool ok = WriteLE(f, sprite.GetFramesCount());
     for (int i = 0; ok && i < sprite.GetFramesCount(); ++i) {
         CSpriteFrame *frame = sprite.GetFrame(i);
-        ok = WriteFileString(f, frame->Name()) && WriteI32(f, frame->GetLayersCount());
+        ok = WriteFileString(f, frame->Name()) && WriteLE(f, frame->GetLayersCount());
         for (int l = 0; ok && l < frame->GetLayersCount(); ++l) {
             const CSpriteLayer &layer = frame->GetLayer(l);
-            ok = WriteI32(f, layer.x) && WriteI32(f, layer.y) && WriteTextureRecord(f, layer.texture);
+            ok = WriteLE(f, layer.x) && WriteLE(f, layer.y) && WriteTextureRecord(f, layer.texture);
         }
     }
-    ok = ok && WriteI32(f, sprite.GetEventsCount());
+    ok = ok && WriteLE(f, sprite.GetEventsCount());
     for (int e = 0; ok && e < sprite.GetEventsCount(); ++e) {
         CSpriteEvent *event = sprite.GetEvent(e);
-        ok = WriteFileString(f, event->Name()) && WriteI32(f, event->GetEntriesCount());
+        ok = WriteFileString(f, event->Name()) && WriteLE(f, event->GetEntriesCount());
         for (int k = 0; ok && k < event->GetEntriesCount(); ++k)
-            ok = WriteI32(f, event->GetFrameIndex(k));
+            ok = WriteLE(f, event->GetFrameIndex(k));
     }
     return ok && std::fflush(f) == 0;
 }

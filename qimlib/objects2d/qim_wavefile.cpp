@@ -1,17 +1,14 @@
 #include "objects2d/qim_wavefile.h"
 
 #include "foundation/qim_message.h"
+#include "platform/system/qim_byte_reader.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-uint16_t Le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-} // namespace
+using qim::platform::LoadU16LE;
+using qim::platform::LoadU32LE;
 
 qim::platform::PcmFormat CWaveFormat::ToPcm() const
 {
@@ -55,7 +52,7 @@ bool CWaveFile::ReadHeader()
         return false;
     if (!read(word, 4))
         return false;
-    const uint32_t formatSize = Le32(word);
+    const uint32_t formatSize = LoadU32LE(word);
     // The format block holds 18 bytes; a longer chunk is skipped past, never copied.
     uint8_t raw[kFormatBytes] = {};
     const size_t kept = std::min<uint32_t>(formatSize, kFormatBytes);
@@ -67,13 +64,13 @@ bool CWaveFile::ReadHeader()
             return false;
         headerBytes_ += skippedFormatBytes_;
     }
-    format_.formatTag = Le16(raw);
-    format_.channels = Le16(raw + 2);
-    format_.samplesPerSec = Le32(raw + 4);
-    format_.avgBytesPerSec = Le32(raw + 8);
-    format_.blockAlign = Le16(raw + 12);
-    format_.bitsPerSample = Le16(raw + 14);
-    format_.extraSize = Le16(raw + 16);
+    format_.formatTag = LoadU16LE(raw);
+    format_.channels = LoadU16LE(raw + 2);
+    format_.samplesPerSec = LoadU32LE(raw + 4);
+    format_.avgBytesPerSec = LoadU32LE(raw + 8);
+    format_.blockAlign = LoadU16LE(raw + 12);
+    format_.bitsPerSample = LoadU16LE(raw + 14);
+    format_.extraSize = LoadU16LE(raw + 16);
 
     const bool pcm = format_.formatTag == 1;
     if (pcm) {
@@ -89,11 +86,11 @@ bool CWaveFile::ReadHeader()
         uint8_t extra[2];
         if (!read(extra, 2))
             return false;
-        format_.extraSize = Le16(extra);
+        format_.extraSize = LoadU16LE(extra);
     }
     if (!read(word, 4))
         return false;
-    dataSize_ = Le32(word);
+    dataSize_ = LoadU32LE(word);
     if (!pcm || formatSize < 16)
         return false;
 

@@ -2,6 +2,7 @@
 
 #include "foundation/qim_message.h"
 #include "platform/files/qim_fs.h"
+#include "platform/system/qim_byte_reader.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,30 +16,10 @@ bool ReadExact(std::FILE *file, void *data, size_t size) { return std::fread(dat
 
 bool WriteExact(std::FILE *file, const void *data, size_t size) { return std::fwrite(data, 1, size, file) == size; }
 
-uint32_t LoadU32(const uint8_t *p) { return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-float LoadF32(const uint8_t *p)
-{
-    const uint32_t bits = LoadU32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void StoreU32(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-void StoreF32(uint8_t *p, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    StoreU32(p, bits);
-}
+using qim::platform::LoadF32LE;
+using qim::platform::LoadU32LE;
+using qim::platform::StoreF32LE;
+using qim::platform::StoreU32LE;
 
 // Bytes between the position and the end, or -1 when the stream cannot tell (a pipe).
 long RemainingBytes(std::FILE *file)
@@ -69,22 +50,22 @@ std::unique_ptr<CKey> ReadKeyRecord(std::FILE *file)
         return nullptr;
     auto key = std::make_unique<CKey>();
     for (int i = 0; i < CKey::kParameterCount; ++i)
-        key->SetParameter(i, LoadF32(bytes + 12 + 4 * i));
+        key->SetParameter(i, LoadF32LE(bytes + 12 + 4 * i));
     key->SetSpanType(bytes[8]);
-    key->SetTime(LoadF32(bytes + 4));
-    key->SetValue(LoadF32(bytes));
+    key->SetTime(LoadF32LE(bytes + 4));
+    key->SetValue(LoadF32LE(bytes));
     return key;
 }
 
 bool WriteKeyRecord(std::FILE *file, const CKey &key)
 {
     uint8_t bytes[kKeyRecordSize];
-    StoreF32(bytes, key.GetValue());
-    StoreF32(bytes + 4, key.GetTime());
+    StoreF32LE(bytes, key.GetValue());
+    StoreF32LE(bytes + 4, key.GetTime());
     bytes[8] = key.GetSpanType();
     bytes[9] = bytes[10] = bytes[11] = 0xCC;
     for (int i = 0; i < CKey::kParameterCount; ++i)
-        StoreF32(bytes + 12 + 4 * i, key.GetParameter(i));
+        StoreF32LE(bytes + 12 + 4 * i, key.GetParameter(i));
     return file && WriteExact(file, bytes, sizeof bytes);
 }
 
@@ -93,7 +74,7 @@ std::unique_ptr<CEnvelope> ReadEnvelopeBody(std::FILE *file)
     uint8_t header[kEnvelopeHeaderSize];
     if (!file || !ReadExact(file, header, sizeof header))
         return nullptr;
-    const int count = static_cast<int16_t>(header[2] | header[3] << 8);
+    const int count = qim::platform::LoadI16LE(header + 2);
     if (!CountFits(file, count, kKeyRecordSize))
         return nullptr;
     auto envelope = std::make_unique<CEnvelope>();
@@ -129,7 +110,7 @@ std::unique_ptr<CValue> ReadValueRecord(std::FILE *file)
     uint8_t header[kValueHeaderSize];
     if (!file || !ReadExact(file, header, sizeof header))
         return nullptr;
-    auto value = std::make_unique<CValue>(LoadF32(header + 1));
+    auto value = std::make_unique<CValue>(LoadF32LE(header + 1));
     if (header[0] == 1) {
         std::unique_ptr<CEnvelope> envelope = ReadEnvelopeBody(file);
         if (!envelope)
@@ -143,7 +124,7 @@ bool WriteValueRecord(std::FILE *file, const CValue &value)
 {
     uint8_t header[kValueHeaderSize];
     header[0] = value.HasEnvelope() ? 1 : 0;
-    StoreF32(header + 1, value.GetValue());
+    StoreF32LE(header + 1, value.GetValue());
     if (!file)
         return false;
     // Check the envelope first so that a failure leaves no half record behind.
@@ -159,11 +140,11 @@ std::unique_ptr<CMotion> ReadMotionRecord(std::FILE *file)
     uint8_t header[kMotionHeaderSize];
     if (!file || !ReadExact(file, header, sizeof header))
         return nullptr;
-    const int32_t count = static_cast<int32_t>(LoadU32(header + 4));
+    const int32_t count = static_cast<int32_t>(LoadU32LE(header + 4));
     if (!CountFits(file, count, kValueHeaderSize))
         return nullptr;
     auto motion = std::make_unique<CMotion>();
-    motion->SetLength(LoadF32(header));
+    motion->SetLength(LoadF32LE(header));
     for (int32_t i = 0; i < count; ++i) {
         std::unique_ptr<CValue> value = ReadValueRecord(file);
         if (!value)
@@ -181,8 +162,8 @@ bool WriteMotionRecord(std::FILE *file, const CMotion &motion)
         if (const CEnvelope *envelope = motion.GetChannel(i)->GetEnvelope(); envelope && envelope->GetKeysCount() > kMaxEnvelopeRecordKeys)
             return false;
     uint8_t header[kMotionHeaderSize];
-    StoreF32(header, motion.GetLength());
-    StoreU32(header + 4, static_cast<uint32_t>(motion.GetChannelsCount()));
+    StoreF32LE(header, motion.GetLength());
+    StoreU32LE(header + 4, static_cast<uint32_t>(motion.GetChannelsCount()));
     if (!WriteExact(file, header, sizeof header))
         return false;
     for (int i = 0; i < motion.GetChannelsCount(); ++i)

@@ -46,12 +46,7 @@ fail() {
 . "$(dirname "${BASH_SOURCE[0]}")/pixel_lib.bash"
 
 # Fails when the run in directory $1 showed a message box (its lines on standard error).
-expect_no_messages() {
-    if grep -q '^Message: ' "$1/stderr"; then
-        fail "the run showed messages"
-        grep '^Message: ' "$1/stderr" >&2
-    fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/messages_lib.bash"
 
 # Ends the script: status 0 and the message $1 when no check failed.
 finish() {

@@ -107,9 +107,6 @@ if start_demo "$run" -window; then
 else
     fail "switch run: the window never appeared"
 fi
-if grep -q '^Message: ' "$run/stderr"; then
-    fail "the switch run showed messages"
-    cat "$run/stderr" >&2
-fi
+expect_no_messages "$run" "the switch run"
 
 finish "demo run: all checks passed"

@@ -37,5 +37,5 @@ shot "$work/b.png"
 moved="$(differing "$work/a.png" "$work/b.png" 240x240+280+180)"
 [ "${moved:-0}" -gt 500 ] || fail "the colour wave does not move (${moved:-?} pixels changed)"
 
-grep -q "Message:" "$run/stderr" && { fail "a message was shown"; grep "Message:" "$run/stderr" >&2; }
+expect_no_messages "$run"
 finish "PASS: the Shaders button leads to the page, where a vertex shader colours the sphere in waves"

@@ -41,7 +41,7 @@ if start_program "$work" TovrinDemo "$player" "$run" -window -log; then
     xdotool key p
     click 400 392
     wait_for_exit || fail "the menu's exit button: exit status $?"
-    ! grep -q '^Message: ' "$work/stderr" || { fail "the demo's data showed messages"; grep '^Message: ' "$work/stderr" >&2; }
+    expect_no_messages "$work/stderr" "the demo's data"
 else
     fail "qimplay's window never appeared for the demo's data"
     cat "$work/stderr" >&2

@@ -40,7 +40,7 @@ export SDL_VIDEODRIVER=offscreen
 expect_status 0 "view" "$tool" view data/maps/rooms.bsp --frames 2 --png view.png
 centre="$(file_pixel view.png 400 300)"
 [ -n "$centre" ] && ! close_to "$centre" "0 0 0" || fail "the view from the start shows nothing at the middle ($centre)"
-grep -q '^Message: ' "$work/err" && fail "the view showed messages: $(cat "$work/err")"
+expect_no_messages "$work/err" "the view"
 
 [ "$failures" -eq 0 ] && echo "qimtool level: all cases passed"
 exit $((failures > 0))

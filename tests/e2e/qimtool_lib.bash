@@ -11,6 +11,8 @@ fail() {
     failures=$((failures + 1))
 }
 
+. "$(dirname "${BASH_SOURCE[0]}")/messages_lib.bash"
+
 # Runs the command with its output in $work/out and $work/err; fails unless it exits with $1.
 expect_status() { # expected-status description command...
     local want="$1" what="$2"

@@ -2,9 +2,9 @@
 // builds the level on the recording device and draws it from every leaf and with everything on.
 #include "fuzz_support.h"
 #include "fuzz_world.h"
+#include "importers/quake3/qim_q3_file.h"
 #include "importers/quake3/qim_q3_level.h"
 #include "importers/quake3/qim_q3_level_build.h"
-#include "importers/quake3/qim_q3_file.h"
 #include "world3d/qim_camera.h"
 
 #include <cstdint>
@@ -52,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static BspFuzzWorld world;
     world.Fresh();
     CQ3BspFile file;
-    const bool read = file.Read(data, size);
-    fuzz::Require(read == file.error.empty());
+    const qim::platform::ReadResult result = file.Read(data, size);
+    const bool read = result.Ok();
+    fuzz::Require(read == result.Reason().empty());
     CheckRecords(file);
     CBspLevelOptions options;
     // A small detail keeps big patches cheap.

@@ -1,7 +1,7 @@
 // INI files of any bytes, read from disk through CIniFile: typed reads never fail, a typed write
 // reads back, and another key keeps its value. Input: "section\0key\0text" or just the text.
-#include "fuzz_support.h"
 #include "foundation/qim_inifile.h"
+#include "fuzz_support.h"
 #include "platform/system/qim_message_sink.h"
 
 #include <cstdint>

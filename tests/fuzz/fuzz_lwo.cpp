@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)quiet;
     CLog log(sink);
     CLwoObject lwo2;
-    CLwo2Reader(lwo2, &log).Read(data, size);
+    // The reader keeps what it can read: it leaves parts out, it never refuses the whole.
+    if (!CLwo2Reader(lwo2, &log).Read(data, size).Ok())
+        std::abort();
     Check(lwo2);
     BuildLwoMesh(nullptr, lwo2);
     CLwoObject lwob;

@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CLwsScene scene;
     CLog log(sink);
     const int version = data[0] % 5 == 0 ? 5 : data[0] % 5;
-    ReadLwsStream(scene, in, version, &log);
+    // Versions 1 to 5 are all read: the text may be anything, the reader never refuses it.
+    if (!ReadLwsStream(scene, in, version, &log))
+        std::abort();
     std::fclose(in);
     scene.Dump(&log);
 

@@ -10,7 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     CMd2Model model;
-    model.Read(data, size);
+    // A refused model keeps nothing, and says why.
+    const qim::platform::ReadResult read = model.Read(data, size);
+    if (!read && (read.Reason().empty() || !model.frames.empty() || !model.triangles.empty()))
+        std::abort();
     for (const CMd2Triangle &t : model.triangles)
         for (int32_t v : {t.a, t.b, t.c})
             if (v < 0 || v >= model.vertexCount)

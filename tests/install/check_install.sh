@@ -48,5 +48,22 @@ else
     fail "pkg-config does not know qimlib"
 fi
 
+# README's example is the program built here, word for word, and it says why a missing
+# presentation does not play.
+readme="$source/../../../README.md"
+awk '/^## Using the library/ { section = 1 }
+     section && !done && /^```cpp$/ { inside = 1; next }
+     inside && /^```$/ { inside = 0; done = 1 }
+     inside' "$readme" >"$work/readme-example.cpp"
+cmp -s "$work/readme-example.cpp" "$source/play.cpp" || fail "README's example differs from $source/play.cpp"
+if [ -x "$work/cmake-build/play" ]; then
+    out="$("$work/cmake-build/play" "$work/no-such-presentation" 2>&1)"
+    status=$?
+    [ "$status" -eq 1 ] || fail "the example exited with $status for a missing presentation"
+    case "$out" in *"no-such-presentation not found"*) ;; *) fail "the example printed '$out'" ;; esac
+else
+    fail "the README example was not built"
+fi
+
 [ "$failures" -eq 0 ] && echo "install: the package builds a program outside the tree"
 exit $((failures > 0))

@@ -2,8 +2,8 @@
 // Small Quake 3 levels for the tests: a level of three rooms in a row with their leaves, clusters
 // and visibility, written with the engine's level writer.
 
-#include "importers/quake3/qim_q3_file.h"
 #include "authoring/qim_q3_writer.h"
+#include "importers/quake3/qim_q3_file.h"
 
 #include <cstdint>
 #include <string>

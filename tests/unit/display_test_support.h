@@ -5,8 +5,8 @@
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
-#include "platform/image/qim_image.h"
 #include "platform/gpu/recording/qim_recording_device.h"
+#include "platform/image/qim_image.h"
 #include "platform/window/qim_window_sdl.h"
 
 #include <map>

@@ -4,8 +4,8 @@
 
 #include "display_test_support.h"
 #include "foundation/qim_vector.h"
-#include "platform/image/qim_image.h"
 #include "platform/gpu/recording/qim_recording_device.h"
+#include "platform/image/qim_image.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -4,16 +4,16 @@
 #include "foundation/qim_log.h"
 #include "foundation/qim_matrix.h"
 #include "foundation/qim_resourcedirs.h"
-#include "presentation/qim_application.h"
 #include "frame/qim_texture.h"
 #include "geometry/qim_meshframe.h"
 #include "geometry_test_support.h"
+#include "importers/quake3/qim_q3_file.h"
 #include "importers/quake3/qim_q3_level.h"
 #include "importers/quake3/qim_q3_level_batches.h"
 #include "importers/quake3/qim_q3_level_build.h"
-#include "importers/quake3/qim_q3_file.h"
 #include "importers/quake3/qim_q3_patch.h"
 #include "platform/files/qim_fs.h"
+#include "presentation/qim_application.h"
 #include "scene_test_support.h"
 #include "test_support.h"
 #include "world3d/qim_animframes.h"
@@ -34,18 +34,22 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-CQ3BspFile Read(const std::vector<uint8_t> &bytes)
+// The records read, and in `reason` why they were refused (empty when read).
+CQ3BspFile Read(const std::vector<uint8_t> &bytes, std::string *reason = nullptr)
 {
     CQ3BspFile file;
-    file.Read(bytes.data(), bytes.size());
+    const ReadResult result = file.Read(bytes.data(), bytes.size());
+    if (reason)
+        *reason = result.Ok() ? std::string() : result.Reason();
     return file;
 }
 
 // The level built without a world: frame sets in memory, no textures.
 std::unique_ptr<CBspLevel> BuildBare(const BspDescription &description)
 {
-    CQ3BspFile file = Read(WriteBsp(description));
-    EXPECT_TRUE(file.error.empty()) << file.error;
+    std::string reason;
+    CQ3BspFile file = Read(WriteBsp(description), &reason);
+    EXPECT_TRUE(reason.empty()) << reason;
     return BuildBspLevel(nullptr, file, "bare.bsp");
 }
 
@@ -81,8 +85,9 @@ std::set<int> FacesOf(const RoomsLevel &rooms, std::initializer_list<int> rooms_
 TEST(Q3BspFile, RoomsReadBackWithEveryRecord)
 {
     const RoomsLevel rooms = MakeRoomsLevel();
-    const CQ3BspFile file = Read(WriteBsp(rooms.description));
-    ASSERT_TRUE(file.error.empty()) << file.error;
+    std::string reason;
+    const CQ3BspFile file = Read(WriteBsp(rooms.description), &reason);
+    ASSERT_TRUE(reason.empty()) << reason;
     EXPECT_EQ(file.textures.size(), 2u);
     EXPECT_EQ(file.textures[1].name, "noshader");
     EXPECT_EQ(file.planes.size(), 2u);
@@ -157,8 +162,9 @@ TEST(Q3BspFile, DamagedLevelsAreRefusedWhole)
         std::vector<uint8_t> bytes = WriteBsp(description);
         if (damage.patch)
             damage.patch(bytes);
-        const CQ3BspFile file = Read(bytes);
-        EXPECT_FALSE(file.error.empty());
+        std::string reason;
+        const CQ3BspFile file = Read(bytes, &reason);
+        EXPECT_FALSE(reason.empty());
         EXPECT_TRUE(file.faces.empty());
         EXPECT_TRUE(file.nodes.empty());
         EXPECT_TRUE(file.leaves.empty());
@@ -187,8 +193,9 @@ TEST(Q3BspFile, PartialRecordsAndMissingVisibilityAreAccepted)
     int32_t length;
     std::memcpy(&length, bytes.data() + BspLumpEntry(Q3_LUMP_PLANES) + 4, 4);
     PutI32At(bytes, BspLumpEntry(Q3_LUMP_PLANES) + 4, length + 2);
-    const CQ3BspFile file = Read(bytes);
-    ASSERT_TRUE(file.error.empty()) << file.error;
+    std::string reason;
+    const CQ3BspFile file = Read(bytes, &reason);
+    ASSERT_TRUE(reason.empty()) << reason;
     EXPECT_EQ(file.planes.size(), 2u);
     EXPECT_FALSE(file.hasVisibility);
 }
@@ -323,8 +330,9 @@ class BspLevelRenderTest : public RecordingWorldTest {
 protected:
     std::unique_ptr<CBspLevel> Load(const BspDescription &d, bool grouped)
     {
-        CQ3BspFile file = Read(WriteBsp(d));
-        EXPECT_TRUE(file.error.empty()) << file.error;
+        std::string reason;
+        CQ3BspFile file = Read(WriteBsp(d), &reason);
+        EXPECT_TRUE(reason.empty()) << reason;
         CBspLevelOptions options;
         options.grouped = grouped;
         MessageCapture capture;
@@ -849,8 +857,9 @@ TEST(BspLevel, FuzzSeedsAreTheWritersLevels)
         if (update)
             WriteFile(corpus + name, text);
         EXPECT_TRUE(ReadFile(corpus + name) == text);
-        const CQ3BspFile file = Read(bytes);
-        EXPECT_TRUE(file.error.empty()) << file.error;
+        std::string reason;
+        const CQ3BspFile file = Read(bytes, &reason);
+        EXPECT_TRUE(reason.empty()) << reason;
     }
 }
 

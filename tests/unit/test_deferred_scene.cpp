@@ -3,6 +3,7 @@
 
 #include "authoring/qim_lwo_shapes.h"
 #include "authoring/qim_lwo_writer.h"
+#include "foundation/qim_entity.h"
 #include "importers/lightwave/qim_lws_build.h"
 #include "platform/gpu/recording/qim_recording_device.h"
 #include "presentation/qim_application.h"
@@ -12,7 +13,6 @@
 #include "presentation/qim_world.h"
 #include "scene_test_support.h"
 #include "test_support.h"
-#include "foundation/qim_entity.h"
 #include "world3d/qim_object3d.h"
 #include "world3d/qim_scene.h"
 

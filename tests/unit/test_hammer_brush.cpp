@@ -1,7 +1,7 @@
 // Map brushes: face polygons from the face planes, their winding and texture coordinates, and the
 // clipping of brushes against each other (with and without the bounding-box pruning).
-#include "hammer_test_support.h"
 #include "authoring/qim_hammer_writer.h"
+#include "hammer_test_support.h"
 
 #include <gtest/gtest.h>
 

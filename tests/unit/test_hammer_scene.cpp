@@ -1,10 +1,10 @@
 // Map scenes: the world mesh per texture, portals, light markers, textures from the images
 // directory, the world's LoadMap, the dump, and a textured room drawn by OpenGL.
+#include "authoring/qim_hammer_writer.h"
 #include "frame/qim_texture.h"
 #include "geometry/qim_meshframe.h"
 #include "hammer_test_support.h"
 #include "importers/hammer/qim_hammer_build.h"
-#include "authoring/qim_hammer_writer.h"
 #include "presentation/qim_world.h"
 #include "scene_test_support.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
+#include "authoring/qim_lwo_writer.h"
 #include "foundation/qim_log.h"
 #include "importers/lightwave/qim_lwo.h"
-#include "authoring/qim_lwo_writer.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "importers/lightwave/qim_lwo_chunk.h"
 #include "authoring/qim_lwo_writer.h"
+#include "importers/lightwave/qim_lwo_chunk.h"
 
 #include <gtest/gtest.h>
 

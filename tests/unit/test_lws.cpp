@@ -1,6 +1,7 @@
 #include "foundation/qim_log.h"
 #include "importers/lightwave/qim_lws.h"
 #include "importers/lightwave/qim_lws_reader.h"
+#include "lws_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,37 +12,6 @@
 #include <vector>
 
 namespace {
-
-const std::string kData = std::string(QIM_TEST_DATA) + "/lw/";
-
-struct Loaded {
-    std::unique_ptr<CLwsScene> scene;
-    std::string log;
-    std::vector<std::string> messages;
-};
-
-Loaded LoadPath(const std::string &path, const std::string &name = "scene.lws")
-{
-    TempDir dir;
-    Loaded loaded;
-    MessageCapture capture;
-    {
-        CLog log(dir.Path("scene.log").c_str());
-        loaded.scene = ReadLwsScene(CString(path), CString(name), &log);
-    }
-    loaded.log = ReadFile(dir.Path("scene.log"));
-    loaded.messages = capture.messages;
-    return loaded;
-}
-
-Loaded LoadText(const std::string &text)
-{
-    TempDir dir;
-    WriteFile(dir.Path("scene.lws"), text);
-    return LoadPath(dir.Path("scene.lws"));
-}
-
-bool HasLine(const std::string &log, const std::string &line) { return ("\n" + log).find("\n" + line + "\n") != std::string::npos; }
 
 float KeyValue(const CLwsItem &item, int channel, int key = 0)
 {
@@ -100,18 +70,18 @@ TEST(Lws, FilesThatCannotBeReadAreShownAndGiveAnEmptyScene)
         std::remove(path.c_str());
         if (c.text)
             WriteFile(path, c.text);
-        const Loaded m = LoadPath(path, "Scenes\\s.lws");
+        const LoadedLws m = LoadLwsPath(path, "Scenes\\s.lws");
         EXPECT_EQ(m.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(m.scene->format, 0);
         EXPECT_TRUE(m.scene->meshes.empty());
-        EXPECT_TRUE(HasLine(m.log, "Meshes count = 0"));
+        EXPECT_TRUE(HasLogLine(m.log, "Meshes count = 0"));
         EXPECT_EQ(m.log.find("Format = LWS"), std::string::npos);
     }
 }
 
 TEST(Lws, Version1Scene)
 {
-    const Loaded m = LoadPath(kData + "scene_v1.lws");
+    const LoadedLws m = LoadLwsPath(kLwsData + "scene_v1.lws");
     EXPECT_TRUE(m.messages.empty());
     const CLwsScene &s = *m.scene;
     EXPECT_EQ(s.format, 1);
@@ -162,13 +132,13 @@ TEST(Lws, Version1Scene)
     EXPECT_EQ(KeyValue(*s.cameras[0], 2), -5.0f);
     EXPECT_EQ(s.cameras[0]->zoomFactor, 3.2f);
     EXPECT_EQ(s.cameras[0]->targetIndex, 2);
-    EXPECT_TRUE(HasLine(m.log, "Format = LWS 1"));
-    EXPECT_TRUE(HasLine(m.log, "\tLight type - Distant."));
+    EXPECT_TRUE(HasLogLine(m.log, "Format = LWS 1"));
+    EXPECT_TRUE(HasLogLine(m.log, "\tLight type - Distant."));
 }
 
 TEST(Lws, Version1ObjectMotionBeforeAnyObjectIsPassedOver)
 {
-    const Loaded m = LoadText("LWSC\n1\nObjectMotion (unnamed)\n9\n1\nLastFrame 7\n0 0 0 0 0\nPARENTOBJECT 3\n"
+    const LoadedLws m = LoadLwsText("LWSC\n1\nObjectMotion (unnamed)\n9\n1\nLastFrame 7\n0 0 0 0 0\nPARENTOBJECT 3\n"
                               "LoadObject a.lwo\nTargetObject 5\n");
     const CLwsScene &s = *m.scene;
     EXPECT_EQ(s.lastFrame, 7.0f); // a line of the skipped block read as a keyword line
@@ -179,7 +149,7 @@ TEST(Lws, Version1ObjectMotionBeforeAnyObjectIsPassedOver)
 
 TEST(Lws, KeywordsMatchWhateverTheirCase)
 {
-    const Loaded m = LoadText("LWSC\n3\nfirstframe 5\nFirstFrame 6\nLASTFRAME 9\n  framesPerSecond\t24\n"
+    const LoadedLws m = LoadLwsText("LWSC\n3\nfirstframe 5\nFirstFrame 6\nLASTFRAME 9\n  framesPerSecond\t24\n"
                               "addnullobject MixedCase\nzoomfactor 2\naddcamera\nZoomFactor (Envelope)\n"
                               "loadobjectlayer 2 dir\\with space\\m.lwo\n");
     const CLwsScene &s = *m.scene;
@@ -199,7 +169,7 @@ TEST(Lws, KeywordsMatchWhateverTheirCase)
 TEST(Lws, Version3Scene)
 {
     TempDir dir;
-    const Loaded m = LoadPath(kData + "scene_v3.lws");
+    const LoadedLws m = LoadLwsPath(kLwsData + "scene_v3.lws");
     EXPECT_TRUE(m.messages.empty());
     const CLwsScene &s = *m.scene;
     EXPECT_EQ(s.format, 3);
@@ -276,7 +246,7 @@ TEST(Lws, Version3Scene)
                              "\tParent item is 3 mesh", "\tLight type - Spot.", "\tTarget object(item) index = 3",
                              "\t\tParent item is 2 bone", "\t\tBone belongs to mesh nr 1", "\t\tActive = false",
                              "\t\tRest Direction = 0.000000,90.000000,0.000000"})
-        EXPECT_TRUE(HasLine(m.log, line)) << line;
+        EXPECT_TRUE(HasLogLine(m.log, line)) << line;
 }
 
 TEST(Lws, ParentItemIdentifiers)
@@ -300,7 +270,7 @@ TEST(Lws, ParentItemIdentifiers)
         {"AddLight", "1zz0000F", 15, 1, 0},
     };
     for (const Case &c : cases) {
-        const Loaded m = LoadText(std::string("LWSC\n3\n") + c.item + "\nParentItem " + c.identifier + "\n");
+        const LoadedLws m = LoadLwsText(std::string("LWSC\n3\n") + c.item + "\nParentItem " + c.identifier + "\n");
         const CLwsScene &s = *m.scene;
         const CLwsItem *item = nullptr;
         if (!s.lights.empty())
@@ -320,13 +290,13 @@ TEST(Lws, ParentItemIdentifiers)
         }
     }
     // Before the first item nothing changes.
-    const Loaded none = LoadText("LWSC\n3\nParentItem 10000001\nAddLight\n");
+    const LoadedLws none = LoadLwsText("LWSC\n3\nParentItem 10000001\nAddLight\n");
     EXPECT_EQ(none.scene->lights.at(0)->parentIndex, -1);
 }
 
 TEST(Lws, KeywordsNamingAMissingItemAreIgnored)
 {
-    const Loaded m = LoadText("LWSC\n3\nLightName X\nLightColor 0 0 0\nBoneName B\nAddBone\nMorphTarget 4\n"
+    const LoadedLws m = LoadLwsText("LWSC\n3\nLightName X\nLightColor 0 0 0\nBoneName B\nAddBone\nMorphTarget 4\n"
                               "CameraMotion\nNumChannels 1\nChannel 0\nAddLight\n");
     ASSERT_EQ(m.scene->lights.size(), 1u);
     EXPECT_TRUE(m.scene->lights[0]->name.IsEmpty());
@@ -337,14 +307,14 @@ TEST(Lws, KeywordsNamingAMissingItemAreIgnored)
 
 TEST(Lws, CountsBeyondTheFileEndStopAtIt)
 {
-    const Loaded v3 = LoadText("LWSC\n3\nAddNullObject N\nObjectMotion\nNumChannels 2000000000\nChannel 0\n{ Envelope\n"
+    const LoadedLws v3 = LoadLwsText("LWSC\n3\nAddNullObject N\nObjectMotion\nNumChannels 2000000000\nChannel 0\n{ Envelope\n"
                                "  2000000000\n  Key 1 2 3 0 0 0 0 0 0\n");
     const CLwsMotion &motion = *v3.scene->nulls.at(0)->motion;
     ASSERT_EQ(motion.GetChannelsCount(), 1);
     EXPECT_EQ(motion.GetChannel(0)->keys.size(), 1u);
     EXPECT_EQ(motion.GetChannel(0)->keys[0]->spanType, 3);
 
-    const Loaded v1 = LoadText("LWSC\n1\nCameraMotion\n9\n2147483647\n1 2 3 4 5 6 7 8 9 10 0 0 0 0\n");
+    const LoadedLws v1 = LoadLwsText("LWSC\n1\nCameraMotion\n9\n2147483647\n1 2 3 4 5 6 7 8 9 10 0 0 0 0\n");
     ASSERT_EQ(v1.scene->cameras.size(), 1u);
     EXPECT_EQ(v1.scene->cameras[0]->motion->GetChannel(8)->keys.size(), 1u);
 }
@@ -352,7 +322,7 @@ TEST(Lws, CountsBeyondTheFileEndStopAtIt)
 TEST(Lws, LongLinesAreReadInPieces)
 {
     // A line longer than the buffer continues as the next line: its tail is read as a keyword line.
-    const Loaded m = LoadText("LWSC\n3\nAddNullObject " + std::string(1023 - 14, 'x') + "LastFrame 42\n");
+    const LoadedLws m = LoadLwsText("LWSC\n3\nAddNullObject " + std::string(1023 - 14, 'x') + "LastFrame 42\n");
     ASSERT_EQ(m.scene->nulls.size(), 1u);
     EXPECT_EQ(m.scene->nulls[0]->name.GetLength(), 1023 - 14);
     EXPECT_EQ(m.scene->lastFrame, 42.0f);
@@ -360,7 +330,7 @@ TEST(Lws, LongLinesAreReadInPieces)
 
 TEST(Lws, DumpOfASmallScene)
 {
-    const Loaded m = LoadText("LWSC\n3\nLoadObjectLayer 1 m.lwo\nParentItem 10000000\nObjectMotion\nNumChannels 1\n"
+    const LoadedLws m = LoadLwsText("LWSC\n3\nLoadObjectLayer 1 m.lwo\nParentItem 10000000\nObjectMotion\nNumChannels 1\n"
                               "Channel 4\n{ Envelope\n  1\n  Key 2 0.5 1 0.1 0.2 0.3 0.4 0.5 0.6\n  Behaviors 2 3\n}\n"
                               "AddCamera\nAddLight\nLightType 7\n");
     const std::string rule = "+------------------------------------------------------+\n";

@@ -7,6 +7,7 @@
 #include "importers/lightwave/qim_lws_build.h"
 #include "importers/lightwave/qim_lws_reader.h"
 #include "importers/lightwave/qim_lws_scene.h"
+#include "lws_test_support.h"
 #include "test_support.h"
 #include "world3d/qim_camera.h"
 #include "world3d/qim_light.h"
@@ -22,37 +23,6 @@
 #include <vector>
 
 namespace {
-
-const std::string kData = std::string(QIM_TEST_DATA) + "/lw/";
-
-struct Loaded {
-    std::unique_ptr<CLwsScene> scene;
-    std::string log;
-    std::vector<std::string> messages;
-};
-
-Loaded LoadPath(const std::string &path)
-{
-    TempDir dir;
-    Loaded loaded;
-    MessageCapture capture;
-    {
-        CLog log(dir.Path("scene.log").c_str());
-        loaded.scene = ReadLwsScene(CString(path), CString("scene.lws"), &log);
-    }
-    loaded.log = ReadFile(dir.Path("scene.log"));
-    loaded.messages = capture.messages;
-    return loaded;
-}
-
-Loaded LoadText(const std::string &text)
-{
-    TempDir dir;
-    WriteFile(dir.Path("scene.lws"), text);
-    return LoadPath(dir.Path("scene.lws"));
-}
-
-bool HasLine(const std::string &log, const std::string &line) { return ("\n" + log).find("\n" + line + "\n") != std::string::npos; }
 
 // An envelope block of the given "Key" lines, with their count.
 std::string Envelope(const std::string &keys, const std::string &behaviours = "1 1")
@@ -83,7 +53,7 @@ constexpr float kPi = 3.14159265358979f;
 
 TEST(LwsVersions, Version5SceneGivesItemsByIdAndResolvesParents)
 {
-    const Loaded m = LoadPath(kData + "scene_v5.lws");
+    const LoadedLws m = LoadLwsPath(kLwsData + "scene_v5.lws");
     EXPECT_TRUE(m.messages.empty());
     const CLwsScene &s = *m.scene;
     EXPECT_EQ(s.format, 5);
@@ -141,8 +111,8 @@ TEST(LwsVersions, Version5SceneGivesItemsByIdAndResolvesParents)
     ASSERT_EQ(camera.zoomMotion->GetChannel(0)->keys.size(), 2u);
     EXPECT_FLOAT_EQ(camera.zoomMotion->GetChannel(0)->keys[1]->value, 1.6f);
 
-    EXPECT_TRUE(HasLine(m.log, "Format = LWS 5"));
-    EXPECT_TRUE(HasLine(m.log, "\tParent item is 1 mesh"));
+    EXPECT_TRUE(HasLogLine(m.log, "Format = LWS 5"));
+    EXPECT_TRUE(HasLogLine(m.log, "\tParent item is 1 mesh"));
 
     // Built: every item an object, linked to the parent its id named.
     std::unique_ptr<CScene> built = BuildLwsScene(nullptr, s);
@@ -160,7 +130,7 @@ TEST(LwsVersions, ChannelCountsOneToNine)
 {
     for (int version : {4, 5})
         for (int count = 1; count <= 9; ++count) {
-            const Loaded m = LoadText("LWSC\n" + std::to_string(version) + "\nAddNullObject 10000000 N\nObjectMotion\n" +
+            const LoadedLws m = LoadLwsText("LWSC\n" + std::to_string(version) + "\nAddNullObject 10000000 N\nObjectMotion\n" +
                                       Motion(count) + "ParentItem 10000000\n");
             const CLwsNull &null = *m.scene->nulls.at(0);
             ASSERT_TRUE(null.motion) << count;
@@ -184,7 +154,7 @@ TEST(LwsVersions, EverySpanTypeAndBehaviourReachesTheEnvelope)
             keys += "  Key " + std::to_string(span * 10) + " " + std::to_string(span) + " " + std::to_string(span) +
                     " 0.1 0.2 0.3 0.4 0.5 0.6\n";
         const std::string behaviours = std::to_string(behaviour) + " " + std::to_string(5 - behaviour);
-        const Loaded m = LoadText("LWSC\n4\nAddNullObject 10000000 N\nObjectMotion\nNumChannels 1\nChannel 0\n" +
+        const LoadedLws m = LoadLwsText("LWSC\n4\nAddNullObject 10000000 N\nObjectMotion\nNumChannels 1\nChannel 0\n" +
                                   Envelope(keys, behaviours));
         std::unique_ptr<CMotion> motion = ConvertLwsMotion(*m.scene->nulls.at(0)->motion);
         const CEnvelope &envelope = *motion->GetChannel(0)->GetEnvelope();
@@ -237,8 +207,8 @@ std::string OrbitScene(int version)
 
 TEST(LwsVersions, Version3AndVersion5OfOneSceneEvaluateAlike)
 {
-    const Loaded v3 = LoadText(OrbitScene(3));
-    const Loaded v5 = LoadText(OrbitScene(5));
+    const LoadedLws v3 = LoadLwsText(OrbitScene(3));
+    const LoadedLws v5 = LoadLwsText(OrbitScene(5));
     std::unique_ptr<CScene> a = BuildLwsScene(nullptr, *v3.scene);
     std::unique_ptr<CScene> b = BuildLwsScene(nullptr, *v5.scene);
     ASSERT_EQ(a->GetObjectsCount(), 2);
@@ -265,7 +235,7 @@ TEST(LwsVersions, Version3AndVersion5OfOneSceneEvaluateAlike)
 
 TEST(LwsVersions, UnknownBlocksAreSkippedByTheirBraces)
 {
-    const Loaded m = LoadText("LWSC\n5\nAddNullObject 10000000 A\n"
+    const LoadedLws m = LoadLwsText("LWSC\n5\nAddNullObject 10000000 A\n"
                               "NodeGraph {\n  AddNullObject 10000009 Inside\n  { Nested\n    AddLight 20000000\n  }\n"
                               "  Comment \"a } inside quotes\"\n}\n"
                               "{ Envelope\n  1\n  Key 1 0 0 0 0 0 0 0 0\n  AddCamera 30000000\n}\n"
@@ -306,7 +276,7 @@ TEST(LwsVersions, HostileFilesStayWithinTheModel)
          1, -1, 0},
     };
     for (const Case &c : cases) {
-        const Loaded m = LoadText(c.text);
+        const LoadedLws m = LoadLwsText(c.text);
         ASSERT_EQ(m.scene->nulls.size(), c.nulls) << c.what;
         const CLwsNull &first = *m.scene->nulls[0];
         EXPECT_EQ(first.name, CString("A")) << c.what;
@@ -327,11 +297,11 @@ TEST(LwsVersions, HostileFilesStayWithinTheModel)
 
 TEST(LwsVersions, Version2SceneReadsLikeVersion1InSecondsAndRadians)
 {
-    const Loaded m = LoadPath(kData + "scene_v2.lws");
+    const LoadedLws m = LoadLwsPath(kLwsData + "scene_v2.lws");
     EXPECT_TRUE(m.messages.empty());
     const CLwsScene &s = *m.scene;
     EXPECT_EQ(s.format, 2);
-    EXPECT_TRUE(HasLine(m.log, "Format = LWS 2"));
+    EXPECT_TRUE(HasLogLine(m.log, "Format = LWS 2"));
     EXPECT_FLOAT_EQ(s.ambientRed, 1);
     EXPECT_FLOAT_EQ(s.ambientIntensity, 0.25f);
     ASSERT_EQ(s.meshes.size(), 1u);

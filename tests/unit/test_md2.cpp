@@ -1,9 +1,9 @@
+#include "authoring/qim_md2_writer.h"
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_texture.h"
 #include "geometry/qim_meshframe.h"
 #include "importers/md2/qim_md2_build.h"
 #include "importers/md2/qim_md2_model.h"
-#include "authoring/qim_md2_writer.h"
 #include "platform/files/qim_fs.h"
 #include "presentation/qim_world.h"
 #include "scene_test_support.h"
@@ -49,7 +49,7 @@ int32_t HeaderField(const std::vector<uint8_t> &bytes, size_t at)
 CMd2Model Read(const std::vector<uint8_t> &bytes)
 {
     CMd2Model model;
-    model.Read(bytes.data(), bytes.size());
+    static_cast<void>(model.Read(bytes.data(), bytes.size()));
     return model;
 }
 

@@ -1,3 +1,4 @@
+#include "authoring/qim_obj_writer.h"
 #include "foundation/qim_log.h"
 #include "foundation/qim_resourcedirs.h"
 #include "frame/qim_texture.h"
@@ -8,7 +9,6 @@
 #include "importers/obj/qim_obj_reader.h"
 #include "importers/obj/qim_obj_text.h"
 #include "importers/qim_face_triangulate.h"
-#include "authoring/qim_obj_writer.h"
 #include "platform/files/qim_fs.h"
 #include "presentation/qim_world.h"
 #include "scene_test_support.h"

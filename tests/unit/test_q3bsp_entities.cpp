@@ -2,9 +2,9 @@
 // a player takes (eye above the origin, facing the way "angle" says) turned into the engine's axes.
 #include "bsp_test_support.h"
 #include "foundation/qim_matrix.h"
+#include "importers/quake3/qim_q3_entities.h"
 #include "importers/quake3/qim_q3_level.h"
 #include "importers/quake3/qim_q3_level_build.h"
-#include "importers/quake3/qim_q3_entities.h"
 #include "importers/quake3/qim_q3_patch.h"
 #include "world3d/qim_camera.h"
 

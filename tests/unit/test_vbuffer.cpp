@@ -1,7 +1,7 @@
 #include "geometry/qim_binary_stream.h"
 #include "geometry/qim_vbuffer.h"
-#include "platform/system/qim_large_memory.h"
 #include "geometry_test_support.h"
+#include "platform/system/qim_large_memory.h"
 #include "test_support.h"
 
 #include <cstdio>

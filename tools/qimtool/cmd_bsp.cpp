@@ -3,9 +3,9 @@
 #include "qimtool.h"
 
 #include "foundation/qim_log.h"
+#include "importers/quake3/qim_q3_file.h"
 #include "importers/quake3/qim_q3_level.h"
 #include "importers/quake3/qim_q3_level_build.h"
-#include "importers/quake3/qim_q3_file.h"
 
 #include <cstdio>
 
@@ -19,10 +19,11 @@ bool IsBspFile(const std::string &path, const std::string &head)
 
 bool Load(const std::string &path, CQ3BspFile &file)
 {
-    if (file.Load(path))
+    const qim::platform::ReadResult read = file.Load(path);
+    if (read)
         return true;
     std::fprintf(stderr, "qimtool: %s: %s\n", path.c_str(),
-                 file.error.empty() ? "cannot be read" : file.error.c_str());
+                 read.Reason().empty() ? "cannot be read" : read.Reason().c_str());
     return false;
 }
 

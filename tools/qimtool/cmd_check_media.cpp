@@ -1,22 +1,22 @@
 // Media files of a presentation put to the engine's own readers: pictures, WAV files and sprites.
 #include "check.h"
 
+#include "foundation/qim_path.h"
+#include "foundation/qim_resourcedirs.h"
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_textures_manager.h"
 #include "frame/qim_world_base.h"
-#include "foundation/qim_path.h"
-#include "foundation/qim_resourcedirs.h"
 #include "importers/lightwave/qim_lws.h"
 #include "importers/lightwave/qim_lws_build.h"
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_spritefile.h"
 #include "objects2d/qim_wavefile.h"
 #include "platform/files/qim_fs.h"
+#include "platform/gpu/qim_shader_assembler.h"
+#include "platform/gpu/recording/qim_recording_device.h"
 #include "platform/image/qim_image.h"
 #include "platform/system/qim_message_sink.h"
-#include "platform/gpu/recording/qim_recording_device.h"
-#include "platform/gpu/qim_shader_assembler.h"
 
 #include <memory>
 

@@ -5,8 +5,8 @@
 // With --textures DIR it also writes the floor, wall, ceiling and dais pictures the faces name.
 #include "qimtool.h"
 
-#include "importers/quake3/qim_q3_file.h"
 #include "authoring/qim_q3_writer.h"
+#include "importers/quake3/qim_q3_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -510,8 +510,8 @@ int RunLevel(const std::vector<std::string> &args)
     const std::vector<uint8_t> bytes = WriteQ3Bsp(LevelBuilder(rooms).Build());
     // The level is checked with the engine's own reader before it is written.
     CQ3BspFile check;
-    if (!check.Read(bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "qimtool: the level made does not read back: %s\n", check.error.c_str());
+    if (const qim::platform::ReadResult read = check.Read(bytes.data(), bytes.size()); !read) {
+        std::fprintf(stderr, "qimtool: the level made does not read back: %s\n", read.Reason().c_str());
         return kFileError;
     }
     if (!WriteWholeFile(out, bytes.data(), bytes.size()))

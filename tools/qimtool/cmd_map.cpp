@@ -3,11 +3,11 @@
 // missing (64 x 64).
 #include "qimtool.h"
 
+#include "authoring/qim_hammer_writer.h"
 #include "foundation/qim_log.h"
 #include "importers/hammer/qim_hammer_build.h"
 #include "importers/hammer/qim_hammer_map.h"
 #include "importers/hammer/qim_hammer_reader.h"
-#include "authoring/qim_hammer_writer.h"
 #include "world3d/qim_scene.h"
 
 #include <cstdio>

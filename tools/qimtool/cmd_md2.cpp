@@ -3,8 +3,8 @@
 // an image for it.
 #include "qimtool.h"
 
-#include "importers/md2/qim_md2_model.h"
 #include "authoring/qim_md2_writer.h"
+#include "importers/md2/qim_md2_model.h"
 
 #include <cstdio>
 #include <cstdlib>

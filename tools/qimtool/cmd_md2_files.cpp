@@ -20,8 +20,9 @@ bool IsMd2File(const std::string &path, const std::string &head)
 // The model read and built with its events; null, having said why, when the file is no model.
 std::unique_ptr<CAnimFrames> Load(const std::string &path, CMd2Model &model)
 {
-    if (!model.Load(path)) {
-        std::fprintf(stderr, "qimtool: %s is not an MD2 model that fits its own size\n", path.c_str());
+    if (const qim::platform::ReadResult read = model.Load(path); !read) {
+        std::fprintf(stderr, "qimtool: %s is not an MD2 model that fits its own size: %s\n", path.c_str(),
+                     read.Reason().c_str());
         return nullptr;
     }
     std::unique_ptr<CAnimFrames> frames = BuildMd2Frames(nullptr, model);

@@ -315,11 +315,12 @@ void CHammerReader::Read(const char *data, size_t size)
         map_.File(std::move(entity));
 }
 
-bool ReadHammerMapFile(CHammerMap &map, const std::string &path, CLog *log)
+qim::platform::ReadResult ReadHammerMapFile(CHammerMap &map, const std::string &path, CLog *log)
 {
     qim::platform::FileContents text;
     if (!qim::platform::ReadWholeFile(path, text))
-        return false;
+        return qim::platform::ReadResult::Failure("cannot be opened");
+    // Damaged brushes and entities are left out (and logged); the rest is kept.
     CHammerReader(map, log).Read(text.data.get(), text.size);
-    return true;
+    return {};
 }

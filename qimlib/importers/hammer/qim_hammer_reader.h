@@ -5,6 +5,7 @@
 // follow from the face's normal.
 
 #include "foundation/qim_vector.h"
+#include "platform/system/qim_read_result.h"
 
 #include <memory>
 #include <string>
@@ -51,8 +52,8 @@ private:
     int line_ = 1;
 };
 
-// Reads the file at `path` (already resolved); false, leaving the map empty, when it cannot be read.
-bool ReadHammerMapFile(CHammerMap &map, const std::string &path, CLog *log);
+// Reads the file at `path` (already resolved); a failure, leaving the map empty, when it cannot be read.
+qim::platform::ReadResult ReadHammerMapFile(CHammerMap &map, const std::string &path, CLog *log);
 
 // Texture axes of a standard-format face from its outward normal, in map axes: the axes of the
 // nearest of floor, ceiling and the four walls, turned by `rotation` degrees.

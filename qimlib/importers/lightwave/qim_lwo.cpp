@@ -57,17 +57,16 @@ int IsLWO(const CString &path, CLog *log)
     return kind;
 }
 
-void ReadLwoData(CLwoObject &object, const uint8_t *data, size_t size, CLog *log)
+qim::platform::ReadResult ReadLwoData(CLwoObject &object, const uint8_t *data, size_t size, CLog *log)
 {
     switch (LwoKindOf(data, size)) {
     case kLwoLWO2:
-        CLwo2Reader(object, log).Read(data, size);
-        break;
+        return CLwo2Reader(object, log).Read(data, size);
     case kLwoLWOB:
         CLwobReader(object, log).Read(data, size);
-        break;
+        return {};
     default:
-        break;
+        return qim::platform::ReadResult::Failure("not a LightWave object");
     }
 }
 
@@ -85,8 +84,12 @@ std::unique_ptr<CLwoObject> ReadLwoObject(const CString &path, CLog *log)
         // Read, not mapped: a mapped file cut short by another program while it is read would
         // end this one.
         qim::platform::FileContents bytes;
-        if (qim::platform::ReadWholeFile(path.Str(), bytes))
-            ReadLwoData(*object, reinterpret_cast<const uint8_t *>(bytes.data.get()), bytes.size, log);
+        if (qim::platform::ReadWholeFile(path.Str(), bytes)) {
+            const qim::platform::ReadResult read =
+                ReadLwoData(*object, reinterpret_cast<const uint8_t *>(bytes.data.get()), bytes.size, log);
+            for (const std::string &note : read.WhatWasLeftOut())
+                ShowMessage("%s", note.c_str());
+        }
         break;
     }
     }

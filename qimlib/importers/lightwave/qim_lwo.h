@@ -3,6 +3,7 @@
 
 #include "foundation/qim_string.h"
 #include "importers/lightwave/qim_lwo_model.h"
+#include "platform/system/qim_read_result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,5 +23,6 @@ int LwoKindOf(const uint8_t *data, size_t size);
 // `log` may be null; it receives the detection line and the chunk lines.
 std::unique_ptr<CLwoObject> ReadLwoObject(const CString &path, CLog *log);
 
-// Reads a file's bytes into `object` with the reader its form type asks for; other bytes add nothing.
-void ReadLwoData(CLwoObject &object, const uint8_t *data, size_t size, CLog *log);
+// Reads a file's bytes into `object` with the reader its form type asks for; other bytes add
+// nothing and fail. The caller shows what the reader left out.
+qim::platform::ReadResult ReadLwoData(CLwoObject &object, const uint8_t *data, size_t size, CLog *log);

@@ -1,13 +1,13 @@
 #include "importers/lightwave/qim_lwo2_reader.h"
 
 #include "foundation/qim_log.h"
-#include "foundation/qim_message.h"
 #include "importers/lightwave/qim_lwo2_surface.h"
 #include "importers/lightwave/qim_lwo_chunk.h"
 #include "importers/lightwave/qim_lwo_chunk_table.h"
 #include "importers/lightwave/qim_lwo_model.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -65,7 +65,7 @@ CLwoLayer &CLwo2Reader::CurrentLayer()
     return *layer_;
 }
 
-void CLwo2Reader::Read(const uint8_t *data, size_t size)
+qim::platform::ReadResult CLwo2Reader::Read(const uint8_t *data, size_t size)
 {
     static constexpr LwoChunkHandler<CLwo2Reader> kChunks[] = {
         {LwoId("TAGS"), &CLwo2Reader::ReadTags},        {LwoId("LAYR"), &CLwo2Reader::ReadLayer},
@@ -77,7 +77,9 @@ void CLwo2Reader::Read(const uint8_t *data, size_t size)
         {LwoId("ICON"), nullptr},                       {LwoId("VMAD"), nullptr},
     };
     object_.SetFormat(CLwoObject::kLWO2);
+    result_ = {};
     ReadLwoChunks(data, size, *this, kChunks, log_);
+    return result_;
 }
 
 void CLwo2Reader::ReadTags(CLwoChunkReader &in)
@@ -237,13 +239,14 @@ void CLwo2Reader::ReadPolygons(CLwoChunkReader &in)
     default:
         if (log_)
             log_->WriteLine("Unknown polygon type. Support only for polygons in formats: FACE");
-        ShowMessage("Unknown polygon type.Support only for polygons in formats: FACE.");
+        result_.LeftOut("Unknown polygon type.Support only for polygons in formats: FACE.");
         break;
     }
     if (unsupported) {
         if (log_)
             log_->WriteLine("Unsupported polygon type: %s. Support only for polygons in formats: FACE.", unsupported);
-        ShowMessage("Unsupported polygon type: %s.Support only for polygons in formats: FACE.", unsupported);
+        result_.LeftOut(std::string("Unsupported polygon type: ") + unsupported +
+                        ".Support only for polygons in formats: FACE.");
     }
     in.SkipToLimit();
     if (log_) {

@@ -1,6 +1,8 @@
 #pragma once
 // CLwo2Reader: reads the chunks of an LWO2 file into a CLwoObject.
 
+#include "platform/system/qim_read_result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,8 +19,9 @@ public:
     CLwo2Reader(const CLwo2Reader &) = delete;
     CLwo2Reader &operator=(const CLwo2Reader &) = delete;
 
-    // Reads a whole file held in memory, form header included.
-    void Read(const uint8_t *data, size_t size);
+    // Reads a whole file held in memory, form header included. Polygons of kinds the engine does
+    // not draw are left out, each POLS chunk of them with a note in the result.
+    qim::platform::ReadResult Read(const uint8_t *data, size_t size);
 
 private:
     // The layer chunks go to; a file whose geometry comes before any TAGS chunk gets one default layer.
@@ -39,6 +42,7 @@ private:
 
     CLwoObject &object_;
     CLog *log_;
+    qim::platform::ReadResult result_;
     CLwoLayer *layer_ = nullptr;
     bool defaultLayer_ = false;
     bool hasBoundingBox_ = false;

@@ -13,9 +13,9 @@
 #include "geometry/qim_subset.h"
 #include "geometry/qim_vbuffer.h"
 #include "geometry/qim_vertex_format.h"
-#include "importers/qim_face_triangulate.h"
 #include "importers/lightwave/qim_lwo.h"
 #include "importers/lightwave/qim_lwo_chunk.h"
+#include "importers/qim_face_triangulate.h"
 #include "world3d/qim_animframes.h"
 
 #include <algorithm>

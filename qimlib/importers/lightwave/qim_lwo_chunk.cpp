@@ -1,6 +1,5 @@
 #include "importers/lightwave/qim_lwo_chunk.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -14,21 +13,15 @@ CString LwoIdText(uint32_t id)
     return CString(text);
 }
 
-
-
-
-
-
-
 CString CLwoChunkReader::ReadString()
 {
     const size_t available = GetRemaining();
     if (available == 0)
         return CString();
-    const uint8_t *start = data_ + position_;
+    const uint8_t *start = Data() + GetPosition();
     const void *nul = std::memchr(start, 0, available);
     if (!nul) {
-        position_ = limit_;
+        SkipToLimit();
         return CString(std::string(reinterpret_cast<const char *>(start), available));
     }
     const size_t length = static_cast<size_t>(static_cast<const uint8_t *>(nul) - start);
@@ -39,25 +32,8 @@ CString CLwoChunkReader::ReadString()
     return text;
 }
 
-
-
 uint32_t CLwoChunkReader::ReadColor24()
 {
-    const uint8_t *p = Take(4);
+    const uint8_t *p = ReadBytes(4);
     return p ? uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]) : 0;
-}
-
-void CLwoChunkReader::Skip(size_t bytes) { position_ += std::min(bytes, GetRemaining()); }
-
-size_t CLwoChunkReader::Narrow(size_t size)
-{
-    const size_t enclosing = limit_;
-    limit_ = position_ + std::min(size, GetRemaining());
-    return enclosing;
-}
-
-void CLwoChunkReader::Restore(size_t enclosingLimit)
-{
-    position_ = limit_;
-    limit_ = enclosingLimit;
 }

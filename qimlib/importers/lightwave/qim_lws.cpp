@@ -44,7 +44,7 @@ int IsLWS(const CString &path, CLog *log)
 
 bool IsReadableLwsVersion(int version) { return version >= 1 && version <= 5; }
 
-void ReadLwsStream(CLwsScene &scene, std::FILE *file, int version, CLog *log)
+qim::platform::ReadResult ReadLwsStream(CLwsScene &scene, std::FILE *file, int version, CLog *log)
 {
     CLwsReader reader(file, log);
     if (version == 1)
@@ -55,6 +55,9 @@ void ReadLwsStream(CLwsScene &scene, std::FILE *file, int version, CLog *log)
         reader.ReadLws3(scene);
     else if (version == 4 || version == 5)
         reader.ReadLws5(scene, version);
+    else
+        return qim::platform::ReadResult::Failure("not a scene version the engine reads");
+    return {};
 }
 
 std::unique_ptr<CLwsScene> ReadLwsScene(const CString &path, const CString &name, CLog *log)
@@ -62,8 +65,9 @@ std::unique_ptr<CLwsScene> ReadLwsScene(const CString &path, const CString &name
     auto scene = std::make_unique<CLwsScene>(path);
     const int version = IsLWS(path, nullptr);
     if (IsReadableLwsVersion(version)) {
+        // The version was read from the file just now, so only its disappearance can fail this.
         if (qim::platform::FilePtr file = qim::platform::OpenFile(path.Str(), "rb"))
-            ReadLwsStream(*scene, file.get(), version, log);
+            static_cast<void>(ReadLwsStream(*scene, file.get(), version, log));
     } else if (version == -1) {
         ShowMessage("Can't open %s!", path.GetBuffer());
     } else if (version == 0) {

@@ -3,6 +3,7 @@
 
 #include "foundation/qim_string.h"
 #include "importers/lightwave/qim_lws_scene.h"
+#include "platform/system/qim_read_result.h"
 
 #include <cstdio>
 #include <memory>
@@ -24,5 +25,5 @@ std::unique_ptr<CLwsScene> ReadLwsScene(const CString &path, const CString &name
 // Versions 1 to 5.
 bool IsReadableLwsVersion(int version);
 
-// Runs the reader of `version` (1 to 5) over an open stream; other versions read nothing.
-void ReadLwsStream(CLwsScene &scene, std::FILE *file, int version, CLog *log);
+// Runs the reader of `version` (1 to 5) over an open stream; other versions read nothing and fail.
+qim::platform::ReadResult ReadLwsStream(CLwsScene &scene, std::FILE *file, int version, CLog *log);

@@ -5,6 +5,7 @@
 #include "foundation/qim_string.h"
 #include "importers/lightwave/qim_lws_scene.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -67,17 +68,13 @@ bool LwsItemId(const std::string &token, uint32_t &id)
     return true;
 }
 
-namespace {
-
-CVector3 ReadVector(CLwsLineTokens &tokens)
+CVector3 LwsReadVector(CLwsLineTokens &tokens)
 {
     const float x = LwsToFloat(tokens.Next());
     const float y = LwsToFloat(tokens.Next());
     const float z = LwsToFloat(tokens.Next());
     return {x, y, z};
 }
-
-} // namespace
 
 float LwsToFloat(const std::string &token) { return token.empty() ? 0.0f : std::strtof(token.c_str(), nullptr); }
 
@@ -186,6 +183,25 @@ bool CLwsReader::ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, 
     return false;
 }
 
+void CLwsReader::ReadKeywords(CLwsScene &scene, std::span<const Keyword> keywords, bool skipBlocks)
+{
+    while (ReadLine()) {
+        CLwsLineTokens tokens(line_);
+        const std::string first = tokens.Next();
+        if (first.empty())
+            continue;
+        const std::string keyword = LwsUpper(first);
+        if (ReadFrameKeyword(scene, keyword, tokens))
+            continue;
+        const auto known = std::find_if(keywords.begin(), keywords.end(),
+                                        [&keyword](const Keyword &k) { return keyword == k.name; });
+        if (known != keywords.end())
+            known->read(*this, scene, tokens);
+        else if (const int depth = LwsBraceBalance(line_); skipBlocks && depth > 0)
+            SkipBlock(depth);
+    }
+}
+
 void CLwsReader::ReadLws1(CLwsScene &scene) { ReadLwsClassic(scene, 1); }
 void CLwsReader::ReadLws2(CLwsScene &scene) { ReadLwsClassic(scene, 2); }
 
@@ -198,98 +214,167 @@ void CLwsReader::GiveMotion(CLwsItem *item, std::unique_ptr<CLwsMotion> motion)
 
 void CLwsReader::ReadLwsClassic(CLwsScene &scene, int version)
 {
-    const bool v2 = version == 2;
     scene.format = static_cast<uint8_t>(version);
+    version_ = version;
+    objectSection_ = false;
     StartItems();
-    bool objectSection = false;
-    while (ReadLine()) {
-        CLwsLineTokens tokens(line_);
-        const std::string first = tokens.Next();
-        if (first.empty())
-            continue;
-        const std::string keyword = LwsUpper(first);
-        if (ReadFrameKeyword(scene, keyword, tokens))
-            continue;
-        if (keyword == "CAMERAMOTION") {
-            GiveMotion(AddItem(scene.cameras, kCamera, camera_), ReadLws1Motion(version, scene.framesPerSecond));
-        } else if (keyword == "ZOOMFACTOR") {
-            if (camera_)
-                camera_->zoomFactor = LwsToFloat(tokens.Next());
-        } else if (keyword == "LIGHTMOTION") {
-            // A light that "AddLight" made takes the motion that follows it; otherwise, as in
-            // version 1, the motion makes its light.
-            CLwsLight *light = v2 && lightAwaitsMotion_ ? light_ : AddItem(scene.lights, kLight, light_);
-            lightAwaitsMotion_ = false;
-            GiveMotion(light, ReadLws1Motion(version, scene.framesPerSecond));
-        } else if (keyword == "LOADOBJECT") {
-            objectSection = true;
-            AddItem(scene.meshes, kMesh, mesh_)->filePath = tokens.Next(kPathSeparators);
-        } else if (keyword == "ADDNULLOBJECT") {
-            objectSection = true;
-            CLwsNull *null = AddItem(scene.nulls, kNull, null_);
-            if (v2)
-                null->name = tokens.Next(kPathSeparators);
-        } else if (keyword == "OBJECTMOTION") {
-            if (!objectSection)
-                continue;
-            auto motion = ReadLws1Motion(version, scene.framesPerSecond);
-            GiveMotion(lastKind_ == kNull ? static_cast<CLwsItem *>(null_) : mesh_, std::move(motion));
-        } else if (keyword == "PARENTOBJECT") {
-            // Version 2 parents the object the line belongs to; version 1 always the last mesh.
-            CLwsItem *child = v2 && lastKind_ == kNull ? static_cast<CLwsItem *>(null_) : mesh_;
-            if (objectSection && child)
-                child->parentIndex = static_cast<int32_t>(static_cast<int64_t>(LwsToInt(tokens.Next())) - 1);
-        } else if (keyword == "TARGETOBJECT") {
-            if (lastKind_ == kCamera && camera_)
-                camera_->targetIndex = LwsToInt(tokens.Next());
-        } else if (v2) {
-            ReadLws2Keyword(scene, keyword, tokens);
-        }
+    ReadKeywords(scene, version == 2 ? Version2Keywords() : Version1Keywords(), false);
+}
+
+std::span<const CLwsReader::Keyword> CLwsReader::Version1Keywords()
+{
+    // Version 2 reads these lines too, with its own units and item rules.
+    static const Keyword kKeywords[] = {
+        {"CAMERAMOTION",
+         [](CLwsReader &r, CLwsScene &scene, CLwsLineTokens &) {
+             r.GiveMotion(r.AddItem(scene.cameras, kCamera, r.camera_),
+                          r.ReadLws1Motion(r.version_, scene.framesPerSecond));
+         }},
+        {"ZOOMFACTOR",
+         [](CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens) {
+             if (r.camera_)
+                 r.camera_->zoomFactor = LwsToFloat(tokens.Next());
+         }},
+        {"LIGHTMOTION",
+         [](CLwsReader &r, CLwsScene &scene, CLwsLineTokens &) {
+             // A light that "AddLight" made takes the motion that follows it; otherwise, as in
+             // version 1, the motion makes its light.
+             CLwsLight *light = r.version_ == 2 && r.lightAwaitsMotion_ ? r.light_
+                                                                      : r.AddItem(scene.lights, kLight, r.light_);
+             r.lightAwaitsMotion_ = false;
+             r.GiveMotion(light, r.ReadLws1Motion(r.version_, scene.framesPerSecond));
+         }},
+        {"LOADOBJECT",
+         [](CLwsReader &r, CLwsScene &scene, CLwsLineTokens &tokens) {
+             r.objectSection_ = true;
+             r.AddItem(scene.meshes, kMesh, r.mesh_)->filePath = tokens.Next(kPathSeparators);
+         }},
+        {"ADDNULLOBJECT",
+         [](CLwsReader &r, CLwsScene &scene, CLwsLineTokens &tokens) {
+             r.objectSection_ = true;
+             CLwsNull *null = r.AddItem(scene.nulls, kNull, r.null_);
+             if (r.version_ == 2)
+                 null->name = tokens.Next(kPathSeparators);
+         }},
+        {"OBJECTMOTION",
+         [](CLwsReader &r, CLwsScene &scene, CLwsLineTokens &) {
+             if (!r.objectSection_)
+                 return;
+             auto motion = r.ReadLws1Motion(r.version_, scene.framesPerSecond);
+             r.GiveMotion(r.lastKind_ == kNull ? static_cast<CLwsItem *>(r.null_) : r.mesh_, std::move(motion));
+         }},
+        {"PARENTOBJECT",
+         [](CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens) {
+             // Version 2 parents the object the line belongs to; version 1 always the last mesh.
+             CLwsItem *child = r.version_ == 2 && r.lastKind_ == kNull ? static_cast<CLwsItem *>(r.null_) : r.mesh_;
+             if (r.objectSection_ && child)
+                 child->parentIndex = static_cast<int32_t>(static_cast<int64_t>(LwsToInt(tokens.Next())) - 1);
+         }},
+        {"TARGETOBJECT",
+         [](CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens) {
+             if (r.lastKind_ == kCamera && r.camera_)
+                 r.camera_->targetIndex = LwsToInt(tokens.Next());
+         }},
+    };
+    return kKeywords;
+}
+
+std::span<const CLwsReader::Keyword> CLwsReader::Version2Keywords()
+{
+    // Colours are written 0 to 255.
+    static constexpr float kColourScale = 1.0f / 255.0f;
+    static const Keyword kAdded[] = {
+        {"ADDLIGHT",
+         [](CLwsReader &r, CLwsScene &scene, CLwsLineTokens &) {
+             r.AddItem(scene.lights, kLight, r.light_);
+             r.lightAwaitsMotion_ = true;
+         }},
+        {"LIGHTNAME",
+         [](CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens) {
+             if (r.light_)
+                 r.light_->name = tokens.Next(kPathSeparators);
+         }},
+        {"LIGHTCOLOR",
+         [](CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens) {
+             if (!r.light_)
+                 return;
+             const CVector3 color = LwsReadVector(tokens);
+             r.light_->red = color.x * kColourScale;
+             r.light_->green = color.y * kColourScale;
+             r.light_->blue = color.z * kColourScale;
+         }},
+        {"LGTINTENSITY", &ReadLightIntensity},
+        {"LIGHTINTENSITY", &ReadLightIntensity},
+        {"LIGHTTYPE", &ReadLightType},
+        {"AMBIENTCOLOR",
+         [](CLwsReader &, CLwsScene &scene, CLwsLineTokens &tokens) {
+             const CVector3 color = LwsReadVector(tokens);
+             scene.ambientRed = color.x * kColourScale;
+             scene.ambientGreen = color.y * kColourScale;
+             scene.ambientBlue = color.z * kColourScale;
+         }},
+        {"AMBINTENSITY", &ReadAmbientIntensity},
+        {"AMBIENTINTENSITY", &ReadAmbientIntensity},
+        {"ENDBEHAVIOR", [](CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens) { r.ReadBehaviour(tokens, false); }},
+        {"POSTBEHAVIOR", [](CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens) { r.ReadBehaviour(tokens, false); }},
+        {"PREBEHAVIOR", [](CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens) { r.ReadBehaviour(tokens, true); }},
+    };
+    static const std::vector<Keyword> kKeywords = [] {
+        const std::span<const Keyword> common = Version1Keywords();
+        std::vector<Keyword> all(common.begin(), common.end());
+        all.insert(all.end(), std::begin(kAdded), std::end(kAdded));
+        return all;
+    }();
+    return kKeywords;
+}
+
+void CLwsReader::ReadBehaviour(CLwsLineTokens &tokens, bool before)
+{
+    // One behaviour for every channel of the motion just read.
+    if (!lastMotion_)
+        return;
+    const auto behaviour = static_cast<uint8_t>(LwsToInt(tokens.Next()));
+    for (int c = 0; c < lastMotion_->GetChannelsCount(); ++c) {
+        if (before)
+            lastMotion_->GetChannel(c)->preBehaviour = behaviour;
+        else
+            lastMotion_->GetChannel(c)->postBehaviour = behaviour;
     }
 }
 
-void CLwsReader::ReadLws2Keyword(CLwsScene &scene, const std::string &keyword, CLwsLineTokens &tokens)
+void CLwsReader::ReadLightIntensity(CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens)
 {
-    // Colours are written 0 to 255.
-    constexpr float kColourScale = 1.0f / 255.0f;
-    if (keyword == "ADDLIGHT") {
-        AddItem(scene.lights, kLight, light_);
-        lightAwaitsMotion_ = true;
-    } else if (keyword == "LIGHTNAME") {
-        if (light_)
-            light_->name = tokens.Next(kPathSeparators);
-    } else if (keyword == "LIGHTCOLOR") {
-        if (light_) {
-            const CVector3 color = ReadVector(tokens);
-            light_->red = color.x * kColourScale;
-            light_->green = color.y * kColourScale;
-            light_->blue = color.z * kColourScale;
-        }
-    } else if (keyword == "LGTINTENSITY" || keyword == "LIGHTINTENSITY") {
-        if (light_)
-            light_->intensity = LwsToFloat(tokens.Next());
-    } else if (keyword == "LIGHTTYPE") {
-        if (light_)
-            light_->type = LwsToInt(tokens.Next());
-    } else if (keyword == "AMBIENTCOLOR") {
-        const CVector3 color = ReadVector(tokens);
-        scene.ambientRed = color.x * kColourScale;
-        scene.ambientGreen = color.y * kColourScale;
-        scene.ambientBlue = color.z * kColourScale;
-    } else if (keyword == "AMBINTENSITY" || keyword == "AMBIENTINTENSITY") {
-        scene.ambientIntensity = LwsToFloat(tokens.Next());
-    } else if (keyword == "ENDBEHAVIOR" || keyword == "POSTBEHAVIOR" || keyword == "PREBEHAVIOR") {
-        // One behaviour for every channel of the motion just read.
-        if (!lastMotion_)
-            return;
-        const auto behaviour = static_cast<uint8_t>(LwsToInt(tokens.Next()));
-        for (int c = 0; c < lastMotion_->GetChannelsCount(); ++c) {
-            if (keyword == "PREBEHAVIOR")
-                lastMotion_->GetChannel(c)->preBehaviour = behaviour;
-            else
-                lastMotion_->GetChannel(c)->postBehaviour = behaviour;
-        }
-    }
+    if (r.light_)
+        r.light_->intensity = LwsToFloat(tokens.Next());
+}
+
+void CLwsReader::ReadLightType(CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens)
+{
+    if (r.light_)
+        r.light_->type = LwsToInt(tokens.Next());
+}
+
+void CLwsReader::ReadAmbientColour(CLwsReader &, CLwsScene &scene, CLwsLineTokens &tokens)
+{
+    const CVector3 color = LwsReadVector(tokens);
+    scene.ambientRed = color.x;
+    scene.ambientGreen = color.y;
+    scene.ambientBlue = color.z;
+}
+
+void CLwsReader::ReadLightColour(CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens)
+{
+    if (!r.light_)
+        return;
+    const CVector3 color = LwsReadVector(tokens);
+    r.light_->red = color.x;
+    r.light_->green = color.y;
+    r.light_->blue = color.z;
+}
+
+void CLwsReader::ReadAmbientIntensity(CLwsReader &, CLwsScene &scene, CLwsLineTokens &tokens)
+{
+    scene.ambientIntensity = LwsToFloat(tokens.Next());
 }
 
 std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion(int version, float framesPerSecond)
@@ -355,126 +440,158 @@ std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion(int version, float frames
 void CLwsReader::ReadLws3(CLwsScene &scene)
 {
     scene.format = 3;
+    version_ = 3;
     StartItems();
-    while (ReadLine()) {
-        CLwsLineTokens tokens(line_);
-        const std::string first = tokens.Next();
-        if (first.empty())
-            continue;
-        const std::string keyword = LwsUpper(first);
-        if (ReadFrameKeyword(scene, keyword, tokens))
-            continue;
-        if (keyword == "AMBIENTCOLOR") {
-            const CVector3 color = ReadVector(tokens);
-            scene.ambientRed = color.x;
-            scene.ambientGreen = color.y;
-            scene.ambientBlue = color.z;
-        } else if (keyword == "AMBIENTINTENSITY") {
-            scene.ambientIntensity = LwsToFloat(tokens.Next());
-        } else if (keyword == "ADDNULLOBJECT") {
-            AddItem(scene.nulls, kNull, null_)->name = tokens.Next();
-        } else if (keyword == "LOADOBJECTLAYER") {
-            tokens.Next(); // layer number
-            AddItem(scene.meshes, kMesh, mesh_)->filePath = tokens.Next(kPathSeparators);
-        } else if (keyword == "OBJECTMOTION") {
-            CLwsItem *target = lastKind_ == kNull ? static_cast<CLwsItem *>(null_) : mesh_;
-            if (target)
-                target->motion = ReadLws3Motion();
-        } else if (keyword == "ADDLIGHT") {
-            AddItem(scene.lights, kLight, light_);
-        } else if (keyword == "LIGHTNAME") {
-            if (light_)
-                light_->name = tokens.Next();
-        } else if (keyword == "LIGHTMOTION") {
-            if (light_)
-                light_->motion = ReadLws3Motion();
-        } else if (keyword == "LIGHTCOLOR") {
-            if (light_) {
-                const CVector3 color = ReadVector(tokens);
-                light_->red = color.x;
-                light_->green = color.y;
-                light_->blue = color.z;
-            }
-        } else if (keyword == "LIGHTINTENSITY") {
-            if (light_)
-                light_->intensity = LwsToFloat(tokens.Next());
-        } else if (keyword == "LIGHTTYPE") {
-            if (light_)
-                light_->type = LwsToInt(tokens.Next());
-        } else if (keyword == "ADDCAMERA") {
-            AddItem(scene.cameras, kCamera, camera_);
-        } else if (keyword == "CAMERAMOTION") {
-            if (camera_)
-                camera_->motion = ReadLws3Motion();
-        } else if (keyword == "ZOOMFACTOR") {
-            if (!camera_)
-                continue;
-            const std::string value = tokens.Next();
-            if (LwsUpper(value) == "(ENVELOPE)") {
-                // The envelope block that follows is not read: its lines pass as unknown ones.
-                camera_->zoomMotion = std::make_unique<CLwsMotion>();
-                camera_->zoomMotion->AddChannel(std::make_unique<CLwsChannel>());
-            } else {
-                camera_->zoomFactor = LwsToFloat(value);
-            }
-        } else if (keyword == "ADDBONE") {
-            if (!mesh_)
-                continue;
-            AddItem(mesh_->bones, kBone, bone_);
-            if (log_)
-                log_->WriteLine("Bone found!");
-        } else if (keyword == "BONENAME") {
-            if (bone_) {
-                bone_->name = tokens.Next();
-                if (log_)
-                    log_->WriteLine("Bone name: %s", bone_->name.GetBuffer());
-            }
-        } else if (keyword == "BONEMOTION") {
-            if (bone_)
-                bone_->motion = ReadLws3Motion();
-        } else if (keyword == "BONEACTIVE") {
-            if (bone_)
-                bone_->active = LwsToInt(tokens.Next()) != 0;
-        } else if (keyword == "BONERESTPOSITION") {
-            if (bone_)
-                bone_->restPosition = ReadVector(tokens);
-        } else if (keyword == "BONERESTDIRECTION") {
-            if (bone_)
-                bone_->restDirection = ReadVector(tokens);
-        } else if (keyword == "BONERESTLENGTH") {
-            if (bone_)
-                bone_->restLength = LwsToFloat(tokens.Next());
-        } else if (keyword == "BONESTRENGTH") {
-            if (bone_)
-                bone_->strength = LwsToFloat(tokens.Next());
-        } else if (keyword == "SCALEBONESTRENGTH") {
-            if (bone_)
-                bone_->scaleStrength = LwsToFloat(tokens.Next());
-        } else if (keyword == "MORPHAMOUNT") {
-            if (!mesh_)
-                continue;
-            mesh_->morph = std::make_unique<CLwsMorph>();
-            morph_ = mesh_->morph.get();
-            const std::string value = tokens.Next();
-            if (LwsUpper(value) == "(ENVELOPE)")
-                morph_->channel = std::make_unique<CLwsChannel>();
-            else
-                morph_->amount = LwsToFloat(value);
-        } else if (keyword == "MORPHTARGET") {
-            if (morph_)
-                morph_->target = LwsToInt(tokens.Next());
-        } else if (keyword == "MORPHSURFACES") {
-            if (morph_)
-                morph_->surfaces = LwsToInt(tokens.Next()) != 0;
-        } else if (keyword == "TARGETOBJECT") {
-            if (lastKind_ == kCamera && camera_)
-                camera_->targetIndex = LwsToInt(tokens.Next());
-            else if (lastKind_ == kLight && light_)
-                light_->targetIndex = LwsToInt(tokens.Next());
-        } else if (keyword == "PARENTITEM") {
-            ReadParentItem(tokens.Next());
-        }
-    }
+    ReadKeywords(scene, Version3Keywords(), false);
+}
+
+std::span<const CLwsReader::Keyword> CLwsReader::Version3Keywords()
+{
+    using Tokens = CLwsLineTokens;
+    static const Keyword kKeywords[] = {
+        {"AMBIENTCOLOR", &ReadAmbientColour},
+        {"AMBIENTINTENSITY", &ReadAmbientIntensity},
+        {"ADDNULLOBJECT",
+         [](CLwsReader &r, CLwsScene &scene, Tokens &tokens) {
+             r.AddItem(scene.nulls, kNull, r.null_)->name = tokens.Next();
+         }},
+        {"LOADOBJECTLAYER",
+         [](CLwsReader &r, CLwsScene &scene, Tokens &tokens) {
+             tokens.Next(); // layer number
+             r.AddItem(scene.meshes, kMesh, r.mesh_)->filePath = tokens.Next(kPathSeparators);
+         }},
+        {"OBJECTMOTION",
+         [](CLwsReader &r, CLwsScene &, Tokens &) {
+             CLwsItem *target = r.lastKind_ == kNull ? static_cast<CLwsItem *>(r.null_) : r.mesh_;
+             if (target)
+                 target->motion = r.ReadLws3Motion();
+         }},
+        {"ADDLIGHT", [](CLwsReader &r, CLwsScene &scene, Tokens &) { r.AddItem(scene.lights, kLight, r.light_); }},
+        {"LIGHTNAME",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (r.light_)
+                 r.light_->name = tokens.Next();
+         }},
+        {"LIGHTMOTION",
+         [](CLwsReader &r, CLwsScene &, Tokens &) {
+             if (r.light_)
+                 r.light_->motion = r.ReadLws3Motion();
+         }},
+        {"LIGHTCOLOR", &ReadLightColour},
+        {"LIGHTINTENSITY", &ReadLightIntensity},
+        {"LIGHTTYPE", &ReadLightType},
+        {"ADDCAMERA", [](CLwsReader &r, CLwsScene &scene, Tokens &) { r.AddItem(scene.cameras, kCamera, r.camera_); }},
+        {"CAMERAMOTION",
+         [](CLwsReader &r, CLwsScene &, Tokens &) {
+             if (r.camera_)
+                 r.camera_->motion = r.ReadLws3Motion();
+         }},
+        {"ZOOMFACTOR",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (!r.camera_)
+                 return;
+             const std::string value = tokens.Next();
+             if (LwsUpper(value) == "(ENVELOPE)") {
+                 // The envelope block that follows is not read: its lines pass as unknown ones.
+                 r.camera_->zoomMotion = std::make_unique<CLwsMotion>();
+                 r.camera_->zoomMotion->AddChannel(std::make_unique<CLwsChannel>());
+             } else {
+                 r.camera_->zoomFactor = LwsToFloat(value);
+             }
+         }},
+        {"ADDBONE",
+         [](CLwsReader &r, CLwsScene &, Tokens &) {
+             if (!r.mesh_)
+                 return;
+             r.AddItem(r.mesh_->bones, kBone, r.bone_);
+             if (r.log_)
+                 r.log_->WriteLine("Bone found!");
+         }},
+        {"BONENAME",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (!r.bone_)
+                 return;
+             r.bone_->name = tokens.Next();
+             if (r.log_)
+                 r.log_->WriteLine("Bone name: %s", r.bone_->name.GetBuffer());
+         }},
+        {"BONEMOTION",
+         [](CLwsReader &r, CLwsScene &, Tokens &) {
+             if (r.bone_)
+                 r.bone_->motion = r.ReadLws3Motion();
+         }},
+        {"BONEACTIVE", &ReadBoneActive},
+        {"BONERESTPOSITION", &ReadBoneRestPosition},
+        {"BONERESTDIRECTION", &ReadBoneRestDirection},
+        {"BONERESTLENGTH", &ReadBoneRestLength},
+        {"BONESTRENGTH", &ReadBoneStrength},
+        {"SCALEBONESTRENGTH",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (r.bone_)
+                 r.bone_->scaleStrength = LwsToFloat(tokens.Next());
+         }},
+        {"MORPHAMOUNT",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (!r.mesh_)
+                 return;
+             r.mesh_->morph = std::make_unique<CLwsMorph>();
+             r.morph_ = r.mesh_->morph.get();
+             const std::string value = tokens.Next();
+             if (LwsUpper(value) == "(ENVELOPE)")
+                 r.morph_->channel = std::make_unique<CLwsChannel>();
+             else
+                 r.morph_->amount = LwsToFloat(value);
+         }},
+        {"MORPHTARGET",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (r.morph_)
+                 r.morph_->target = LwsToInt(tokens.Next());
+         }},
+        {"MORPHSURFACES",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (r.morph_)
+                 r.morph_->surfaces = LwsToInt(tokens.Next()) != 0;
+         }},
+        {"TARGETOBJECT",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (r.lastKind_ == kCamera && r.camera_)
+                 r.camera_->targetIndex = LwsToInt(tokens.Next());
+             else if (r.lastKind_ == kLight && r.light_)
+                 r.light_->targetIndex = LwsToInt(tokens.Next());
+         }},
+        {"PARENTITEM", [](CLwsReader &r, CLwsScene &, Tokens &tokens) { r.ReadParentItem(tokens.Next()); }},
+    };
+    return kKeywords;
+}
+
+void CLwsReader::ReadBoneActive(CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens)
+{
+    if (r.bone_)
+        r.bone_->active = LwsToInt(tokens.Next()) != 0;
+}
+
+void CLwsReader::ReadBoneRestPosition(CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens)
+{
+    if (r.bone_)
+        r.bone_->restPosition = LwsReadVector(tokens);
+}
+
+void CLwsReader::ReadBoneRestDirection(CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens)
+{
+    if (r.bone_)
+        r.bone_->restDirection = LwsReadVector(tokens);
+}
+
+void CLwsReader::ReadBoneRestLength(CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens)
+{
+    if (r.bone_)
+        r.bone_->restLength = LwsToFloat(tokens.Next());
+}
+
+void CLwsReader::ReadBoneStrength(CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens)
+{
+    if (r.bone_)
+        r.bone_->strength = LwsToFloat(tokens.Next());
 }
 
 std::unique_ptr<CLwsMotion> CLwsReader::ReadLws3Motion()

@@ -1,9 +1,12 @@
 #pragma once
 // CLwsReader: reads the text of a LightWave scene file (versions 1 to 5) into a CLwsScene.
 
+#include "foundation/qim_vector.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,8 +71,30 @@ private:
     CLwsItem *LastItem() const;
     bool ReadFrameKeyword(CLwsScene &scene, const std::string &keyword, CLwsLineTokens &tokens) const;
 
+    // What a keyword's line, and the lines after it, give the scene.
+    using KeywordRead = void(CLwsReader &reader, CLwsScene &scene, CLwsLineTokens &tokens);
+    // One keyword of a format version.
+    struct Keyword {
+        const char *name;
+        KeywordRead *read;
+    };
+    // Reads every line by the table's entry for its first word (upper-cased); the frame keywords
+    // are common to every version. With `skipBlocks` an unknown line that opens a block passes
+    // over the whole block.
+    void ReadKeywords(CLwsScene &scene, std::span<const Keyword> keywords, bool skipBlocks);
+    static std::span<const Keyword> Version1Keywords();
+    static std::span<const Keyword> Version2Keywords();
+    static std::span<const Keyword> Version3Keywords();
+    static std::span<const Keyword> Version5Keywords();
+    // Entries that read the same in several versions (colours of versions 3 to 5 are 0 to 1).
+    static KeywordRead ReadLightIntensity, ReadLightType, ReadLightColour;
+    static KeywordRead ReadAmbientIntensity, ReadAmbientColour;
+    static KeywordRead ReadBoneActive, ReadBoneRestPosition, ReadBoneRestDirection, ReadBoneRestLength,
+        ReadBoneStrength;
+    // Version 2's behaviour lines: one value for every channel of the motion just read.
+    void ReadBehaviour(CLwsLineTokens &tokens, bool before);
+
     void ReadLwsClassic(CLwsScene &scene, int version);
-    void ReadLws2Keyword(CLwsScene &scene, const std::string &keyword, CLwsLineTokens &tokens);
     std::unique_ptr<CLwsMotion> ReadLws1Motion(int version, float framesPerSecond);
     // Gives the motion to the item (when there is one) and remembers it for the behaviour lines.
     void GiveMotion(CLwsItem *item, std::unique_ptr<CLwsMotion> motion);
@@ -98,6 +123,8 @@ private:
     CLwsBone *bone_ = nullptr;
     CLwsNull *null_ = nullptr;
     CLwsMorph *morph_ = nullptr;
+    int version_ = 0;
+    bool objectSection_ = false;       // versions 1 and 2: past the first object
     CLwsMotion *lastMotion_ = nullptr; // version 2: the motion the behaviour lines apply to
     bool lightAwaitsMotion_ = false;   // version 2: "AddLight" made a light for the next motion
     std::vector<std::pair<CLwsItem *, uint32_t>> parentIds_; // versions 4 and 5
@@ -106,6 +133,8 @@ private:
 // Text-to-number conversions of the scene readers: a missing or non-numeric token reads as 0;
 // integers beyond the 32-bit range are held at its ends.
 float LwsToFloat(const std::string &token);
+// The next three tokens as a vector.
+CVector3 LwsReadVector(CLwsLineTokens &tokens);
 int32_t LwsToInt(const std::string &token);
 std::string LwsUpper(const std::string &text);
 // Sum of the opening and closing braces of a line (outside quoted text): +1 each "{", -1 each "}".

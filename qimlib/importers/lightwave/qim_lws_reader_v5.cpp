@@ -12,14 +12,6 @@
 
 namespace {
 
-CVector3 ReadTriple(CLwsLineTokens &tokens)
-{
-    const float x = LwsToFloat(tokens.Next());
-    const float y = LwsToFloat(tokens.Next());
-    const float z = LwsToFloat(tokens.Next());
-    return {x, y, z};
-}
-
 // The rest of the line without the blanks around it: names may hold spaces.
 CString RestOfLine(CLwsLineTokens &tokens)
 {
@@ -107,120 +99,118 @@ std::unique_ptr<CLwsMotion> CLwsReader::ReadLws5Motion()
 void CLwsReader::ReadLws5(CLwsScene &scene, int version)
 {
     scene.format = static_cast<uint8_t>(version);
+    version_ = version;
     StartItems();
-    while (ReadLine()) {
-        CLwsLineTokens tokens(line_);
-        const std::string first = tokens.Next();
-        if (first.empty())
-            continue;
-        const std::string keyword = LwsUpper(first);
-        if (ReadFrameKeyword(scene, keyword, tokens))
-            continue;
-        if (keyword == "AMBIENTCOLOR") {
-            const CVector3 color = ReadTriple(tokens);
-            scene.ambientRed = color.x;
-            scene.ambientGreen = color.y;
-            scene.ambientBlue = color.z;
-        } else if (keyword == "AMBIENTINTENSITY") {
-            scene.ambientIntensity = LwsToFloat(tokens.Next());
-        } else if (keyword == "LOADOBJECTLAYER") {
-            tokens.Next(); // layer number
-            const uint32_t id = ReadId(tokens);
-            CLwsMesh *mesh = AddItem(scene.meshes, kMesh, mesh_);
-            mesh->itemId = id;
-            mesh->filePath = tokens.Next(CLwsLineTokens::kRestOfLine);
-        } else if (keyword == "ADDNULLOBJECT") {
-            const uint32_t id = ReadId(tokens);
-            CLwsNull *null = AddItem(scene.nulls, kNull, null_);
-            null->itemId = id;
-            null->name = RestOfLine(tokens);
-        } else if (keyword == "ADDLIGHT") {
-            AddItem(scene.lights, kLight, light_)->itemId = ReadId(tokens);
-        } else if (keyword == "ADDCAMERA") {
-            AddItem(scene.cameras, kCamera, camera_)->itemId = ReadId(tokens);
-        } else if (keyword == "ADDBONE") {
-            if (!mesh_)
-                continue;
-            CLwsBone *bone = AddItem(mesh_->bones, kBone, bone_);
-            bone->itemId = ReadId(tokens);
-            bone->meshNumber = static_cast<int32_t>(scene.meshes.size()) - 1;
-        } else if (keyword == "OBJECTMOTION") {
-            CLwsItem *target = lastKind_ == kNull ? static_cast<CLwsItem *>(null_) : mesh_;
-            auto motion = ReadLws5Motion();
-            if (target)
-                target->motion = std::move(motion);
-        } else if (keyword == "LIGHTMOTION" || keyword == "CAMERAMOTION" || keyword == "BONEMOTION") {
-            CLwsItem *target = keyword == "LIGHTMOTION"    ? static_cast<CLwsItem *>(light_)
-                               : keyword == "CAMERAMOTION" ? static_cast<CLwsItem *>(camera_)
-                                                           : static_cast<CLwsItem *>(bone_);
-            auto motion = ReadLws5Motion();
-            if (target)
-                target->motion = std::move(motion);
-        } else if (keyword == "LIGHTNAME") {
-            if (light_)
-                light_->name = RestOfLine(tokens);
-        } else if (keyword == "CAMERANAME") {
-            if (camera_)
-                camera_->name = RestOfLine(tokens);
-        } else if (keyword == "BONENAME") {
-            if (bone_)
-                bone_->name = RestOfLine(tokens);
-        } else if (keyword == "LIGHTCOLOR") {
-            if (light_) {
-                const CVector3 color = ReadTriple(tokens);
-                light_->red = color.x;
-                light_->green = color.y;
-                light_->blue = color.z;
-            }
-        } else if (keyword == "LIGHTINTENSITY") {
-            const std::string value = tokens.Next();
-            if (IsEnvelopeToken(value)) {
-                // The model keeps one intensity: the envelope's first key.
-                CLwsChannel channel;
-                if (ReadLws5Envelope(channel) && light_ && !channel.keys.empty())
-                    light_->intensity = channel.keys.front()->value;
-            } else if (light_) {
-                light_->intensity = LwsToFloat(value);
-            }
-        } else if (keyword == "LIGHTTYPE") {
-            if (light_)
-                light_->type = LwsToInt(tokens.Next());
-        } else if (keyword == "ZOOMFACTOR") {
-            const std::string value = tokens.Next();
-            if (IsEnvelopeToken(value)) {
-                auto channel = std::make_unique<CLwsChannel>();
-                ReadLws5Envelope(*channel);
-                if (camera_) {
-                    camera_->zoomMotion = std::make_unique<CLwsMotion>();
-                    camera_->zoomMotion->AddChannel(std::move(channel));
-                }
-            } else if (camera_) {
-                camera_->zoomFactor = LwsToFloat(value);
-            }
-        } else if (keyword == "BONEACTIVE") {
-            if (bone_)
-                bone_->active = LwsToInt(tokens.Next()) != 0;
-        } else if (keyword == "BONERESTPOSITION") {
-            if (bone_)
-                bone_->restPosition = ReadTriple(tokens);
-        } else if (keyword == "BONERESTDIRECTION") {
-            if (bone_)
-                bone_->restDirection = ReadTriple(tokens);
-        } else if (keyword == "BONERESTLENGTH") {
-            if (bone_)
-                bone_->restLength = LwsToFloat(tokens.Next());
-        } else if (keyword == "BONESTRENGTH") {
-            if (bone_)
-                bone_->strength = LwsToFloat(tokens.Next());
-        } else if (keyword == "PARENTITEM") {
-            uint32_t id = 0;
-            if (CLwsItem *item = LastItem(); item && LwsItemId(tokens.Next(), id))
-                parentIds_.emplace_back(item, id);
-        } else if (const int depth = LwsBraceBalance(line_); depth > 0) {
-            SkipBlock(depth);
-        }
-    }
+    ReadKeywords(scene, Version5Keywords(), true);
     ResolveParentIds(scene);
+}
+
+std::span<const CLwsReader::Keyword> CLwsReader::Version5Keywords()
+{
+    using Tokens = CLwsLineTokens;
+    // A motion is read even without an item to take it, so that its block is passed over.
+    static constexpr auto kGiveMotion = [](CLwsReader &r, CLwsItem *target) {
+        auto motion = r.ReadLws5Motion();
+        if (target)
+            target->motion = std::move(motion);
+    };
+    static const Keyword kKeywords[] = {
+        {"AMBIENTCOLOR", &ReadAmbientColour},
+        {"AMBIENTINTENSITY", &ReadAmbientIntensity},
+        {"LOADOBJECTLAYER",
+         [](CLwsReader &r, CLwsScene &scene, Tokens &tokens) {
+             tokens.Next(); // layer number
+             const uint32_t id = ReadId(tokens);
+             CLwsMesh *mesh = r.AddItem(scene.meshes, kMesh, r.mesh_);
+             mesh->itemId = id;
+             mesh->filePath = tokens.Next(CLwsLineTokens::kRestOfLine);
+         }},
+        {"ADDNULLOBJECT",
+         [](CLwsReader &r, CLwsScene &scene, Tokens &tokens) {
+             const uint32_t id = ReadId(tokens);
+             CLwsNull *null = r.AddItem(scene.nulls, kNull, r.null_);
+             null->itemId = id;
+             null->name = RestOfLine(tokens);
+         }},
+        {"ADDLIGHT",
+         [](CLwsReader &r, CLwsScene &scene, Tokens &tokens) {
+             r.AddItem(scene.lights, kLight, r.light_)->itemId = ReadId(tokens);
+         }},
+        {"ADDCAMERA",
+         [](CLwsReader &r, CLwsScene &scene, Tokens &tokens) {
+             r.AddItem(scene.cameras, kCamera, r.camera_)->itemId = ReadId(tokens);
+         }},
+        {"ADDBONE",
+         [](CLwsReader &r, CLwsScene &scene, Tokens &tokens) {
+             if (!r.mesh_)
+                 return;
+             CLwsBone *bone = r.AddItem(r.mesh_->bones, kBone, r.bone_);
+             bone->itemId = ReadId(tokens);
+             bone->meshNumber = static_cast<int32_t>(scene.meshes.size()) - 1;
+         }},
+        {"OBJECTMOTION",
+         [](CLwsReader &r, CLwsScene &, Tokens &) {
+             kGiveMotion(r, r.lastKind_ == kNull ? static_cast<CLwsItem *>(r.null_) : r.mesh_);
+         }},
+        {"LIGHTMOTION", [](CLwsReader &r, CLwsScene &, Tokens &) { kGiveMotion(r, r.light_); }},
+        {"CAMERAMOTION", [](CLwsReader &r, CLwsScene &, Tokens &) { kGiveMotion(r, r.camera_); }},
+        {"BONEMOTION", [](CLwsReader &r, CLwsScene &, Tokens &) { kGiveMotion(r, r.bone_); }},
+        {"LIGHTNAME",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (r.light_)
+                 r.light_->name = RestOfLine(tokens);
+         }},
+        {"CAMERANAME",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (r.camera_)
+                 r.camera_->name = RestOfLine(tokens);
+         }},
+        {"BONENAME",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             if (r.bone_)
+                 r.bone_->name = RestOfLine(tokens);
+         }},
+        {"LIGHTCOLOR", &ReadLightColour},
+        {"LIGHTINTENSITY",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             const std::string value = tokens.Next();
+             if (IsEnvelopeToken(value)) {
+                 // The model keeps one intensity: the envelope's first key.
+                 CLwsChannel channel;
+                 if (r.ReadLws5Envelope(channel) && r.light_ && !channel.keys.empty())
+                     r.light_->intensity = channel.keys.front()->value;
+             } else if (r.light_) {
+                 r.light_->intensity = LwsToFloat(value);
+             }
+         }},
+        {"LIGHTTYPE", &ReadLightType},
+        {"ZOOMFACTOR",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             const std::string value = tokens.Next();
+             if (IsEnvelopeToken(value)) {
+                 auto channel = std::make_unique<CLwsChannel>();
+                 r.ReadLws5Envelope(*channel);
+                 if (r.camera_) {
+                     r.camera_->zoomMotion = std::make_unique<CLwsMotion>();
+                     r.camera_->zoomMotion->AddChannel(std::move(channel));
+                 }
+             } else if (r.camera_) {
+                 r.camera_->zoomFactor = LwsToFloat(value);
+             }
+         }},
+        {"BONEACTIVE", &ReadBoneActive},
+        {"BONERESTPOSITION", &ReadBoneRestPosition},
+        {"BONERESTDIRECTION", &ReadBoneRestDirection},
+        {"BONERESTLENGTH", &ReadBoneRestLength},
+        {"BONESTRENGTH", &ReadBoneStrength},
+        {"PARENTITEM",
+         [](CLwsReader &r, CLwsScene &, Tokens &tokens) {
+             uint32_t id = 0;
+             if (CLwsItem *item = r.LastItem(); item && LwsItemId(tokens.Next(), id))
+                 r.parentIds_.emplace_back(item, id);
+         }},
+    };
+    return kKeywords;
 }
 
 void CLwsReader::ResolveParentIds(CLwsScene &scene)

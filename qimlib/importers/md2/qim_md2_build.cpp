@@ -141,7 +141,8 @@ std::unique_ptr<CAnimFrames> LoadMd2(CWorldBase *world, const std::string &path,
 {
     (void)log;
     CMd2Model model;
-    model.Load(path);
+    // A model that cannot be read builds as an empty one; the engine has no message for it.
+    static_cast<void>(model.Load(path));
     std::unique_ptr<CAnimFrames> frames = BuildMd2Frames(world, model);
     AddMd2Events(*frames);
     return frames;

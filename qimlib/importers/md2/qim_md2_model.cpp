@@ -1,11 +1,13 @@
 #include "importers/md2/qim_md2_model.h"
 
 #include "foundation/qim_path2.h"
-#include "importers/md2/qim_md2_reader.h"
 #include "platform/files/qim_fs.h"
+#include "platform/system/qim_byte_reader.h"
 
 #include <algorithm>
 #include <cstdio>
+
+using qim::platform::ReadResult;
 
 namespace {
 
@@ -19,7 +21,7 @@ struct Header {
     int32_t skinsAt, texCoordsAt, trianglesAt, framesAt;
 };
 
-bool ReadHeader(CMd2Cursor &in, Header &h)
+bool ReadHeader(qim::platform::CByteCursor &in, Header &h)
 {
     if (in.GetRemaining() < kMd2HeaderSize)
         return false;
@@ -62,26 +64,26 @@ void CMd2Model::Clear()
     frameCount = triangleCount = vertexCount = droppedTriangles = 0;
 }
 
-bool CMd2Model::Load(const std::string &path)
+ReadResult CMd2Model::Load(const std::string &path)
 {
     Clear();
     qim::platform::FileContents bytes;
     if (!qim::platform::ReadWholeFile(path, bytes))
-        return false;
+        return ReadResult::Failure("cannot be opened");
     return Read(reinterpret_cast<const uint8_t *>(bytes.data.get()), bytes.size);
 }
 
-bool CMd2Model::Read(const uint8_t *data, size_t size)
+ReadResult CMd2Model::Read(const uint8_t *data, size_t size)
 {
     Clear();
-    CMd2Cursor in(data, size);
+    qim::platform::CByteCursor in(data, size);
     Header h{};
     if (!ReadHeader(in, h))
-        return false;
+        return ReadResult::Failure("its header is cut short or holds counts beyond the format's limits");
     const size_t frameSize = kFrameHeaderSize + 4 * size_t(h.vertices);
     if (!in.Seek(h.skinsAt, h.skins, kSkinSize) || !in.Seek(h.texCoordsAt, h.texCoords, kTexCoordSize) ||
         !in.Seek(h.trianglesAt, h.triangles, kTriangleSize) || !in.Seek(h.framesAt, h.frames, frameSize))
-        return false;
+        return ReadResult::Failure("a part its header names lies outside the file");
 
     in.Seek(h.skinsAt, h.skins, kSkinSize);
     for (int32_t i = 0; i < h.skins; ++i) {
@@ -153,5 +155,5 @@ bool CMd2Model::Read(const uint8_t *data, size_t size)
     frameCount = h.frames;
     triangleCount = int32_t(triangles.size());
     vertexCount = h.vertices;
-    return true;
+    return {};
 }

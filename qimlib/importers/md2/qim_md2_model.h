@@ -2,6 +2,7 @@
 // CMd2Model and its parts: an MD2 file's skins, triangles and key frames, as read.
 
 #include "foundation/qim_vector.h"
+#include "platform/system/qim_read_result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,11 +33,11 @@ constexpr size_t kMd2HeaderSize = 68;
 class CMd2Model {
 public:
     // Reads the file at `path`; a file that cannot be opened or read leaves the model empty.
-    bool Load(const std::string &path);
+    qim::platform::ReadResult Load(const std::string &path);
     // Reads an MD2 file held in memory through its header's offsets. Every offset and count is
     // checked against the size first: a model whose header does not fit is left empty, and
     // triangles naming vertices or coordinates that do not exist are left out.
-    bool Read(const uint8_t *data, size_t size);
+    qim::platform::ReadResult Read(const uint8_t *data, size_t size);
 
     // The title (name before its first ".") of each skin file name.
     std::vector<std::string> skins;

@@ -1,23 +1,15 @@
 #include "importers/quake3/qim_q3_file.h"
 
 #include "platform/files/qim_fs.h"
+#include "platform/system/qim_byte_reader.h"
 
 #include <cstring>
 
 namespace {
 
-int32_t I32(const uint8_t *p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-float F32(const uint8_t *p)
-{
-    const uint32_t bits = uint32_t(I32(p));
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using qim::platform::LoadF32LE;
+using qim::platform::ReadResult;
+using qim::platform::LoadI32LE;
 
 // One lump's bytes; its records are the length divided by the record size, rounded down.
 struct Lump {
@@ -43,37 +35,34 @@ void CQ3BspFile::Clear()
     lightMapCount = 0;
 }
 
-bool CQ3BspFile::Fail(const char *why)
+ReadResult CQ3BspFile::Fail(const char *why)
 {
     Clear();
-    error = why;
-    return false;
+    return ReadResult::Failure(why);
 }
 
-bool CQ3BspFile::Load(const std::string &path)
+ReadResult CQ3BspFile::Load(const std::string &path)
 {
     Clear();
-    error.clear();
     qim::platform::FileContents bytes;
     if (!qim::platform::ReadWholeFile(path, bytes))
-        return false;
+        return ReadResult::Failure("");
     return Read(reinterpret_cast<const uint8_t *>(bytes.data.get()), bytes.size);
 }
 
-bool CQ3BspFile::Read(const uint8_t *data, size_t size)
+ReadResult CQ3BspFile::Read(const uint8_t *data, size_t size)
 {
     Clear();
-    error.clear();
     if (!data || size < kQ3BspHeaderSize)
         return Fail("too short for a level header");
     if (std::memcmp(data, "IBSP", 4) != 0)
         return Fail("not a Quake 3 level (no IBSP tag)");
-    if (I32(data + 4) != kQ3BspVersion)
+    if (LoadI32LE(data + 4) != kQ3BspVersion)
         return Fail("not of version 46");
     Lump lumps[Q3_LUMP_COUNT];
     for (int i = 0; i < Q3_LUMP_COUNT; ++i) {
-        const int32_t offset = I32(data + 8 + 8 * i);
-        const int32_t length = I32(data + 12 + 8 * i);
+        const int32_t offset = LoadI32LE(data + 8 + 8 * i);
+        const int32_t length = LoadI32LE(data + 12 + 8 * i);
         if (!RangeFits(offset, length, size))
             return Fail("a lump lies outside the file");
         lumps[i] = {data + offset, size_t(length)};
@@ -88,41 +77,41 @@ bool CQ3BspFile::Read(const uint8_t *data, size_t size)
     for (size_t i = 0; i < textures.size(); ++i) {
         const uint8_t *p = textureLump.Record(i, kQ3TextureSize);
         textures[i].name.assign(reinterpret_cast<const char *>(p), strnlen(reinterpret_cast<const char *>(p), 64));
-        textures[i].flags = I32(p + 64);
-        textures[i].contents = I32(p + 68);
+        textures[i].flags = LoadI32LE(p + 64);
+        textures[i].contents = LoadI32LE(p + 68);
     }
     const Lump &planeLump = lumps[Q3_LUMP_PLANES];
     planes.resize(planeLump.Count(kQ3PlaneSize));
     for (size_t i = 0; i < planes.size(); ++i) {
         const uint8_t *p = planeLump.Record(i, kQ3PlaneSize);
-        planes[i] = {{F32(p), F32(p + 4), F32(p + 8)}, F32(p + 12)};
+        planes[i] = {{LoadF32LE(p), LoadF32LE(p + 4), LoadF32LE(p + 8)}, LoadF32LE(p + 12)};
     }
     const Lump &nodeLump = lumps[Q3_LUMP_NODES];
     nodes.resize(nodeLump.Count(kQ3NodeSize));
     for (size_t i = 0; i < nodes.size(); ++i) {
         const uint8_t *p = nodeLump.Record(i, kQ3NodeSize);
-        nodes[i] = {I32(p), I32(p + 4), I32(p + 8)};
+        nodes[i] = {LoadI32LE(p), LoadI32LE(p + 4), LoadI32LE(p + 8)};
     }
     const Lump &leafLump = lumps[Q3_LUMP_LEAVES];
     leaves.resize(leafLump.Count(kQ3LeafSize));
     for (size_t i = 0; i < leaves.size(); ++i) {
         const uint8_t *p = leafLump.Record(i, kQ3LeafSize);
         CQ3BspLeaf &leaf = leaves[i];
-        leaf.cluster = I32(p);
-        leaf.area = I32(p + 4);
+        leaf.cluster = LoadI32LE(p);
+        leaf.area = LoadI32LE(p + 4);
         for (int k = 0; k < 3; ++k) {
-            leaf.mins[k] = I32(p + 8 + 4 * k);
-            leaf.maxs[k] = I32(p + 20 + 4 * k);
+            leaf.mins[k] = LoadI32LE(p + 8 + 4 * k);
+            leaf.maxs[k] = LoadI32LE(p + 20 + 4 * k);
         }
-        leaf.firstLeafFace = I32(p + 32);
-        leaf.leafFaceCount = I32(p + 36);
-        leaf.firstLeafBrush = I32(p + 40);
-        leaf.leafBrushCount = I32(p + 44);
+        leaf.firstLeafFace = LoadI32LE(p + 32);
+        leaf.leafFaceCount = LoadI32LE(p + 36);
+        leaf.firstLeafBrush = LoadI32LE(p + 40);
+        leaf.leafBrushCount = LoadI32LE(p + 44);
     }
     auto readInts = [](const Lump &lump, std::vector<int32_t> &out) {
         out.resize(lump.Count(4));
         for (size_t i = 0; i < out.size(); ++i)
-            out[i] = I32(lump.Record(i, 4));
+            out[i] = LoadI32LE(lump.Record(i, 4));
     };
     readInts(lumps[Q3_LUMP_LEAF_FACES], leafFaces);
     readInts(lumps[Q3_LUMP_LEAF_BRUSHES], leafBrushes);
@@ -131,13 +120,13 @@ bool CQ3BspFile::Read(const uint8_t *data, size_t size)
     brushes.resize(brushLump.Count(kQ3BrushSize));
     for (size_t i = 0; i < brushes.size(); ++i) {
         const uint8_t *p = brushLump.Record(i, kQ3BrushSize);
-        brushes[i] = {I32(p), I32(p + 4), I32(p + 8)};
+        brushes[i] = {LoadI32LE(p), LoadI32LE(p + 4), LoadI32LE(p + 8)};
     }
     const Lump &sideLump = lumps[Q3_LUMP_BRUSH_SIDES];
     brushSides.resize(sideLump.Count(kQ3BrushSideSize));
     for (size_t i = 0; i < brushSides.size(); ++i) {
         const uint8_t *p = sideLump.Record(i, kQ3BrushSideSize);
-        brushSides[i] = {I32(p), I32(p + 4)};
+        brushSides[i] = {LoadI32LE(p), LoadI32LE(p + 4)};
     }
     const Lump &vertexLump = lumps[Q3_LUMP_VERTICES];
     vertices.resize(vertexLump.Count(kQ3VertexSize));
@@ -145,13 +134,13 @@ bool CQ3BspFile::Read(const uint8_t *data, size_t size)
         const uint8_t *p = vertexLump.Record(i, kQ3VertexSize);
         CQ3BspVertex &v = vertices[i];
         for (int k = 0; k < 3; ++k) {
-            v.position[k] = F32(p + 4 * k);
-            v.normal[k] = F32(p + 28 + 4 * k);
+            v.position[k] = LoadF32LE(p + 4 * k);
+            v.normal[k] = LoadF32LE(p + 28 + 4 * k);
         }
-        v.texture[0] = F32(p + 12);
-        v.texture[1] = F32(p + 16);
-        v.lightMap[0] = F32(p + 20);
-        v.lightMap[1] = F32(p + 24);
+        v.texture[0] = LoadF32LE(p + 12);
+        v.texture[1] = LoadF32LE(p + 16);
+        v.lightMap[0] = LoadF32LE(p + 20);
+        v.lightMap[1] = LoadF32LE(p + 24);
         std::memcpy(v.color, p + 40, 4);
     }
     const Lump &faceLump = lumps[Q3_LUMP_FACES];
@@ -159,16 +148,16 @@ bool CQ3BspFile::Read(const uint8_t *data, size_t size)
     for (size_t i = 0; i < faces.size(); ++i) {
         const uint8_t *p = faceLump.Record(i, kQ3FaceSize);
         CQ3BspFace &f = faces[i];
-        f.texture = I32(p);
-        f.effect = I32(p + 4);
-        f.type = I32(p + 8);
-        f.firstVertex = I32(p + 12);
-        f.vertexCount = I32(p + 16);
-        f.firstMeshVertex = I32(p + 20);
-        f.meshVertexCount = I32(p + 24);
-        f.lightMap = I32(p + 28);
-        f.patchWidth = I32(p + 96);
-        f.patchHeight = I32(p + 100);
+        f.texture = LoadI32LE(p);
+        f.effect = LoadI32LE(p + 4);
+        f.type = LoadI32LE(p + 8);
+        f.firstVertex = LoadI32LE(p + 12);
+        f.vertexCount = LoadI32LE(p + 16);
+        f.firstMeshVertex = LoadI32LE(p + 20);
+        f.meshVertexCount = LoadI32LE(p + 24);
+        f.lightMap = LoadI32LE(p + 28);
+        f.patchWidth = LoadI32LE(p + 96);
+        f.patchHeight = LoadI32LE(p + 100);
     }
     const Lump &lightLump = lumps[Q3_LUMP_LIGHT_MAPS];
     lightMapCount = int32_t(lightLump.Count(kQ3LightMapSize));
@@ -177,8 +166,8 @@ bool CQ3BspFile::Read(const uint8_t *data, size_t size)
     if (visLump.size != 0) {
         if (visLump.size < 8)
             return Fail("the visibility lump is cut short");
-        const int32_t clusters = I32(visLump.data);
-        const int32_t bytesPerCluster = I32(visLump.data + 4);
+        const int32_t clusters = LoadI32LE(visLump.data);
+        const int32_t bytesPerCluster = LoadI32LE(visLump.data + 4);
         if (clusters < 0 || bytesPerCluster < 0 ||
             uint64_t(clusters) * uint64_t(bytesPerCluster) > uint64_t(visLump.size - 8))
             return Fail("the visibility lump holds fewer bits than its counts announce");
@@ -193,7 +182,7 @@ bool CQ3BspFile::Read(const uint8_t *data, size_t size)
     return Check();
 }
 
-bool CQ3BspFile::Check()
+ReadResult CQ3BspFile::Check()
 {
     for (size_t i = 0; i < nodes.size(); ++i) {
         const CQ3BspNode &node = nodes[i];
@@ -244,7 +233,7 @@ bool CQ3BspFile::Check()
             if (!IndexFits(meshVertices[size_t(face.firstMeshVertex + k)], size_t(face.vertexCount)))
                 return Fail("a mesh vertex lies outside its face");
     }
-    return true;
+    return {};
 }
 
 int32_t CQ3BspFile::CountFaces(int32_t type) const

@@ -2,6 +2,8 @@
 // CQ3BspFile: the records of a compiled Quake 3 level (17 lumps), as stored in the file, with
 // every offset, count and index checked before anything is kept.
 
+#include "platform/system/qim_read_result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -111,13 +113,12 @@ struct CQ3BspLumps {
 
 class CQ3BspFile : public CQ3BspLumps {
 public:
-    // Reads a level held in memory. False, with `error` saying why, when the data is no level of
-    // version 46 or any lump, count or index does not fit; the records are left empty then.
-    bool Read(const uint8_t *data, size_t size);
-    // The same from a file; false with an empty error when it cannot be opened.
-    bool Load(const std::string &path);
+    // Reads a level held in memory. A failure says why when the data is no level of version 46 or
+    // any lump, count or index does not fit; the records are left empty then.
+    qim::platform::ReadResult Read(const uint8_t *data, size_t size);
+    // The same from a file; a failure without a reason when it cannot be opened.
+    qim::platform::ReadResult Load(const std::string &path);
 
-    std::string error;
     int32_t lightMapCount = 0;
 
     // Faces of each type, as read.
@@ -125,6 +126,6 @@ public:
 
 private:
     void Clear();
-    bool Fail(const char *why);
-    bool Check();
+    qim::platform::ReadResult Fail(const char *why);
+    qim::platform::ReadResult Check();
 };

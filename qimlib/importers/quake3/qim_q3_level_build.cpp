@@ -11,10 +11,10 @@
 #include "geometry/qim_meshframe.h"
 #include "geometry/qim_subset.h"
 #include "geometry/qim_vbuffer.h"
-#include "importers/quake3/qim_q3_level.h"
-#include "importers/quake3/qim_q3_level_batches.h"
 #include "importers/quake3/qim_q3_entities.h"
 #include "importers/quake3/qim_q3_file.h"
+#include "importers/quake3/qim_q3_level.h"
+#include "importers/quake3/qim_q3_level_batches.h"
 #include "importers/quake3/qim_q3_patch.h"
 #include "world3d/qim_animframes.h"
 
@@ -288,9 +288,9 @@ std::unique_ptr<CBspLevel> LoadBspLevelFile(CWorldBase *world, const std::string
                                             const CBspLevelOptions &options)
 {
     CQ3BspFile file;
-    if (!file.Load(path)) {
-        if (!file.error.empty())
-            ShowMessage("Can't load level %s: %s.", path.c_str(), file.error.c_str());
+    if (const qim::platform::ReadResult read = file.Load(path); !read) {
+        if (!read.Reason().empty())
+            ShowMessage("Can't load level %s: %s.", path.c_str(), read.Reason().c_str());
         auto level = std::make_unique<CBspLevel>(world);
         level->InitVisibility();
         return level;

@@ -1,6 +1,7 @@
 #include "platform/audio/qim_audio.h"
 
 #include "platform/system/qim_assert.h"
+#include "platform/system/qim_byte_reader.h"
 #include "platform/system/qim_event.h"
 
 #include <SDL.h>
@@ -96,7 +97,7 @@ inline int32_t SampleAt(const uint8_t *data, const PcmFormat &f, uint32_t frame,
     const uint8_t *p = data + size_t(frame) * f.blockAlign + size_t(channel) * (f.bitsPerSample / 8);
     if (f.bitsPerSample == 8)
         return (int32_t(p[0]) - 128) * 256;
-    return int16_t(uint16_t(p[0] | (p[1] << 8)));
+    return LoadI16LE(p);
 }
 
 } // namespace

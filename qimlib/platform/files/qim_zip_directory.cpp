@@ -1,5 +1,7 @@
 #include "platform/files/qim_zip_directory.h"
 
+#include "platform/system/qim_byte_reader.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -29,8 +31,6 @@ constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 constexpr uint16_t kEncryptedFlag = 1;
 
-uint32_t Le16(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const unsigned char *p) { return Le16(p) | Le16(p + 2) << 16; }
 
 bool ReadAt(int fd, uint64_t offset, void *out, size_t size)
 {
@@ -92,7 +92,7 @@ bool CZipDirectory::Read(int fd, uint64_t fileSize)
         return false;
     size_t end = tailSize;
     for (size_t at = tailSize - kEndBytes + 1; at-- > 0;) {
-        if (Le32(&tail[at]) == kEndSignature && at + kEndBytes + Le16(&tail[at + 20]) <= tailSize) {
+        if (LoadU32LE(&tail[at]) == kEndSignature && at + kEndBytes + LoadU16LE(&tail[at + 20]) <= tailSize) {
             end = at;
             break;
         }
@@ -100,9 +100,9 @@ bool CZipDirectory::Read(int fd, uint64_t fileSize)
     if (end == tailSize)
         return false;
     const unsigned char *record = &tail[end];
-    const uint32_t disk = Le16(record + 4), directoryDisk = Le16(record + 6);
-    const uint32_t entriesHere = Le16(record + 8), entries = Le16(record + 10);
-    const uint64_t directorySize = Le32(record + 12), directoryOffset = Le32(record + 16);
+    const uint32_t disk = LoadU16LE(record + 4), directoryDisk = LoadU16LE(record + 6);
+    const uint32_t entriesHere = LoadU16LE(record + 8), entries = LoadU16LE(record + 10);
+    const uint64_t directorySize = LoadU32LE(record + 12), directoryOffset = LoadU32LE(record + 16);
     const uint64_t endOffset = tailStart + end;
     if (disk != 0 || directoryDisk != 0 || entriesHere != entries || directorySize > kMaxDirectoryBytes ||
         directoryOffset > endOffset || directorySize > endOffset - directoryOffset)
@@ -116,21 +116,21 @@ bool CZipDirectory::Read(int fd, uint64_t fileSize)
         if (directory.size() - at < kCentralBytes)
             break;
         const unsigned char *p = directory.data() + at;
-        if (Le32(p) != kCentralSignature)
+        if (LoadU32LE(p) != kCentralSignature)
             break;
-        const size_t nameLength = Le16(p + 28), extraLength = Le16(p + 30), commentLength = Le16(p + 32);
+        const size_t nameLength = LoadU16LE(p + 28), extraLength = LoadU16LE(p + 30), commentLength = LoadU16LE(p + 32);
         const size_t whole = kCentralBytes + nameLength + extraLength + commentLength;
         if (directory.size() - at < whole)
             break;
         at += whole;
         ZipEntry entry;
-        const uint32_t flags = Le16(p + 8);
-        entry.method = uint16_t(Le16(p + 10));
-        entry.crc = Le32(p + 16);
-        entry.compressedSize = Le32(p + 20);
-        entry.size = Le32(p + 24);
-        entry.localHeader = Le32(p + 42);
-        const uint32_t startDisk = Le16(p + 34);
+        const uint32_t flags = LoadU16LE(p + 8);
+        entry.method = uint16_t(LoadU16LE(p + 10));
+        entry.crc = LoadU32LE(p + 16);
+        entry.compressedSize = LoadU32LE(p + 20);
+        entry.size = LoadU32LE(p + 24);
+        entry.localHeader = LoadU32LE(p + 42);
+        const uint32_t startDisk = LoadU16LE(p + 34);
         const std::string name(reinterpret_cast<const char *>(p + kCentralBytes), nameLength);
         if ((flags & kEncryptedFlag) != 0 || startDisk != 0 || !PlainName(name) || entry.size > kMaxEntryBytes ||
             entry.localHeader >= directoryOffset || entry.compressedSize > directoryOffset)
@@ -161,9 +161,9 @@ bool ReadZipEntry(int fd, uint64_t fileSize, const ZipEntry &entry, char *out)
 {
     unsigned char local[kLocalBytes];
     if (entry.localHeader > fileSize || fileSize - entry.localHeader < kLocalBytes ||
-        !ReadAt(fd, entry.localHeader, local, kLocalBytes) || Le32(local) != kLocalSignature)
+        !ReadAt(fd, entry.localHeader, local, kLocalBytes) || LoadU32LE(local) != kLocalSignature)
         return false;
-    const uint64_t dataStart = entry.localHeader + kLocalBytes + Le16(local + 26) + Le16(local + 28);
+    const uint64_t dataStart = entry.localHeader + kLocalBytes + LoadU16LE(local + 26) + LoadU16LE(local + 28);
     if (dataStart > fileSize || fileSize - dataStart < entry.compressedSize)
         return false;
     if (entry.method == kStored) {

@@ -1,6 +1,7 @@
 #include "platform/image/qim_image.h"
 
 #include "platform/files/qim_fs.h"
+#include "platform/system/qim_byte_reader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,9 +56,6 @@ bool IsJpeg(const uint8_t *data, size_t size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-uint32_t Le16(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t *p) { return Le16(p) | Le16(p + 2) << 16; }
-
 // The most pixels `size` bytes can describe: an uncompressed picture (BMP, TGA) must hold every
 // pixel it claims; compressed ones are bounded by the best ratio their coding allows (deflate
 // 1032:1 at one bit a pixel, TGA runs of 128 pixels in two bytes, a JPEG block of 64 pixels in one
@@ -69,9 +67,9 @@ bool FitsInput(const uint8_t *data, size_t size, int width, int height)
         if (size < 34)
             return false;
         // The oldest header (12 bytes) has 16-bit sizes and no compression field.
-        const bool old = Le32(data + 14) == 12;
-        const uint32_t offset = Le32(data + 10), bits = Le16(data + (old ? 24 : 28));
-        const uint32_t compression = old ? 0 : Le32(data + 30);
+        const bool old = LoadU32LE(data + 14) == 12;
+        const uint32_t offset = LoadU32LE(data + 10), bits = LoadU16LE(data + (old ? 24 : 28));
+        const uint32_t compression = old ? 0 : LoadU32LE(data + 30);
         if (compression != 0 && compression != 3) // runs (which stb refuses anyway) or others
             return false;
         const uint64_t row = (uint64_t(width) * bits + 31) / 32 * 4;
@@ -85,7 +83,7 @@ bool FitsInput(const uint8_t *data, size_t size, int width, int height)
     if (size < 18)
         return false;
     const uint32_t type = data[2], bits = data[16];
-    const uint64_t header = 18 + uint64_t(data[0]) + (data[1] ? uint64_t(Le16(data + 5)) * ((data[7] + 7) / 8) : 0);
+    const uint64_t header = 18 + uint64_t(data[0]) + (data[1] ? uint64_t(LoadU16LE(data + 5)) * ((data[7] + 7) / 8) : 0);
     if (type >= 8) // runs
         return pixels <= uint64_t(size) * 64;
     return header <= size && pixels * ((bits + 7) / 8) <= size - header;

@@ -1,8 +1,8 @@
 #include "platform/window/qim_window_sdl.h"
 
 #include "platform/system/qim_clock.h"
-#include "platform/window/qim_keys.h"
 #include "platform/system/qim_message_sink.h"
+#include "platform/window/qim_keys.h"
 
 #include <SDL.h>
 #include <algorithm>

@@ -4,8 +4,8 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/gpu/qim_buffer_upload.h"
 #include "platform/gpu/gl/qim_gl_context.h"
+#include "platform/gpu/qim_buffer_upload.h"
 #include "platform/gpu/qim_memory_buffer.h"
 
 #include <memory>

@@ -3,18 +3,18 @@
 
 #include "platform/gpu/gl/qim_gl_device.h"
 
-#include "platform/gpu/qim_buffer_upload.h"
-#include "platform/system/qim_clock.h"
-#include "platform/gpu/qim_frame_pacer.h"
 #include "platform/gpu/gl/qim_gl_buffers.h"
 #include "platform/gpu/gl/qim_gl_context.h"
 #include "platform/gpu/gl/qim_gl_shaders.h"
 #include "platform/gpu/gl/qim_gl_state.h"
 #include "platform/gpu/gl/qim_gl_vertices.h"
-#include "platform/image/qim_image.h"
+#include "platform/gpu/qim_buffer_upload.h"
+#include "platform/gpu/qim_frame_pacer.h"
 #include "platform/gpu/qim_memory_buffer.h"
 #include "platform/gpu/qim_memory_surface.h"
 #include "platform/gpu/qim_pixels.h"
+#include "platform/image/qim_image.h"
+#include "platform/system/qim_clock.h"
 #include "platform/window/qim_window_sdl.h"
 
 #include <SDL.h>

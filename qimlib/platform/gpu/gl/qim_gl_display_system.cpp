@@ -3,9 +3,9 @@
 
 #include "platform/gpu/gl/qim_gl_display_system.h"
 
-#include "platform/gpu/qim_display_system.h"
 #include "platform/gpu/gl/qim_gl_context.h"
 #include "platform/gpu/gl/qim_gl_device.h"
+#include "platform/gpu/qim_display_system.h"
 #include "platform/window/qim_window_sdl.h"
 
 #include <SDL.h>

@@ -1,7 +1,7 @@
 #include "platform/gpu/recording/qim_recording_device.h"
 
-#include "platform/image/qim_image.h"
 #include "platform/gpu/qim_pixels.h"
+#include "platform/image/qim_image.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -2,8 +2,8 @@
 // A display system and device that draw nothing: they record every call with its arguments, keep
 // textures and surfaces in real memory, and fail the calls a test asks them to fail.
 
-#include "platform/gpu/qim_device.h"
 #include "platform/gpu/qim_buffer_upload.h"
+#include "platform/gpu/qim_device.h"
 #include "platform/gpu/qim_memory_buffer.h"
 #include "platform/gpu/qim_memory_surface.h"
 
