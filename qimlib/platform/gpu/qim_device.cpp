@@ -180,6 +180,18 @@ bool ValidConstants(uint32_t start, const float *data, uint32_t count)
 
 bool ValidTransform(TransformState state) { return size_t(state) <= size_t(TransformState::Projection); }
 
+bool ValidBufferLength(uint32_t length) { return length > 0 && length <= kMaxBufferLength; }
+
+// Every checked call: a failure the trace returned ends it, then arguments that do not pass, and
+// only then does the backend run.
+template <class Backend>
+Result Checked(Result traced, bool valid, Backend &&backend)
+{
+    if (!Succeeded(traced))
+        return traced;
+    return valid ? backend() : Result::InvalidCall;
+}
+
 } // namespace
 
 Result CDisplayDevice::Counted(Result result, PrimitiveType type, uint32_t primitives)
@@ -195,184 +207,135 @@ Result CDisplayDevice::Counted(Result result, PrimitiveType type, uint32_t primi
 
 Result CDisplayDevice::SetRenderState(RenderState state, uint32_t value)
 {
-    if (const Result traced = TraceSetRenderState(state, value); !Succeeded(traced))
-        return traced;
-    if (size_t(state) >= size_t(RenderState::Count))
-        return Result::InvalidCall;
-    return DoSetRenderState(state, value);
+    return Checked(TraceSetRenderState(state, value), size_t(state) < size_t(RenderState::Count),
+                   [&] { return DoSetRenderState(state, value); });
 }
 
 Result CDisplayDevice::SetTexture(uint32_t stage, CDeviceTexture *texture)
 {
-    if (const Result traced = TraceSetTexture(stage, texture); !Succeeded(traced))
-        return traced;
-    if (stage >= kMaxTextureStages)
-        return Result::InvalidCall;
-    return DoSetTexture(stage, texture);
+    return Checked(TraceSetTexture(stage, texture), stage < kMaxTextureStages,
+                   [&] { return DoSetTexture(stage, texture); });
 }
 
 Result CDisplayDevice::SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride)
 {
-    if (const Result traced = TraceSetStreamSource(stream, buffer, offset, stride); !Succeeded(traced))
-        return traced;
-    if (stream != 0)
-        return Result::InvalidCall;
-    return DoSetStreamSource(buffer, offset, stride);
+    return Checked(TraceSetStreamSource(stream, buffer, offset, stride), stream == 0,
+                   [&] { return DoSetStreamSource(buffer, offset, stride); });
 }
 
 Result CDisplayDevice::CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
                                                std::unique_ptr<CDeviceVertexDeclaration> &out)
 {
     out.reset();
-    if (const Result traced = TraceCreateVertexDeclaration(elements, count); !Succeeded(traced))
-        return traced;
+    const Result traced = TraceCreateVertexDeclaration(elements, count);
     uint32_t fvf = 0;
-    if (!elements || !FVFOfDeclaration(elements, count, fvf))
-        return Result::InvalidCall;
-    return DoCreateVertexDeclaration(fvf, out);
+    return Checked(traced, elements && FVFOfDeclaration(elements, count, fvf),
+                   [&] { return DoCreateVertexDeclaration(fvf, out); });
 }
 
 Result CDisplayDevice::SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count)
 {
-    if (const Result traced = TraceSetVertexShaderConstantF(start, count); !Succeeded(traced))
-        return traced;
-    if (!ValidConstants(start, data, count))
-        return Result::InvalidCall;
-    return DoSetVertexShaderConstantF(start, data, count);
+    return Checked(TraceSetVertexShaderConstantF(start, count), ValidConstants(start, data, count),
+                   [&] { return DoSetVertexShaderConstantF(start, data, count); });
 }
 
 Result CDisplayDevice::SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count)
 {
-    if (const Result traced = TraceSetPixelShaderConstantF(start, count); !Succeeded(traced))
-        return traced;
-    if (!ValidConstants(start, data, count))
-        return Result::InvalidCall;
-    return DoSetPixelShaderConstantF(start, data, count);
+    return Checked(TraceSetPixelShaderConstantF(start, count), ValidConstants(start, data, count),
+                   [&] { return DoSetPixelShaderConstantF(start, data, count); });
 }
 
 Result CDisplayDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
                                        uint32_t stride)
 {
-    if (const Result traced = TraceDrawPrimitiveUP(type, primitiveCount, stride); !Succeeded(traced))
-        return traced;
-    if (!vertices || stride == 0 || primitiveCount == 0)
-        return Result::InvalidCall;
-    return Counted(DoDrawPrimitiveUP(type, primitiveCount, vertices, stride), type, primitiveCount);
+    const Result result =
+        Checked(TraceDrawPrimitiveUP(type, primitiveCount, stride), vertices && stride > 0 && primitiveCount > 0,
+                [&] { return DoDrawPrimitiveUP(type, primitiveCount, vertices, stride); });
+    return Counted(result, type, primitiveCount);
 }
 
 Result CDisplayDevice::SetTransform(TransformState state, const Matrix &matrix)
 {
-    if (const Result traced = TraceSetTransform(state, matrix); !Succeeded(traced))
-        return traced;
-    if (!ValidTransform(state))
-        return Result::InvalidCall;
-    return DoSetTransform(state, matrix);
+    return Checked(TraceSetTransform(state, matrix), ValidTransform(state),
+                   [&] { return DoSetTransform(state, matrix); });
 }
 
 Result CDisplayDevice::GetTransform(TransformState state, Matrix &out)
 {
-    if (!ValidTransform(state))
-        return Result::InvalidCall;
-    return DoGetTransform(state, out);
+    return Checked(Result::Ok, ValidTransform(state), [&] { return DoGetTransform(state, out); });
 }
 
 Result CDisplayDevice::SetLight(uint32_t index, const Light &light)
 {
-    if (const Result traced = TraceSetLight(index, light); !Succeeded(traced))
-        return traced;
-    if (index >= kMaxLights)
-        return Result::InvalidCall;
-    return DoSetLight(index, light);
+    return Checked(TraceSetLight(index, light), index < kMaxLights, [&] { return DoSetLight(index, light); });
 }
 
 Result CDisplayDevice::LightEnable(uint32_t index, bool enable)
 {
-    if (const Result traced = TraceLightEnable(index, enable); !Succeeded(traced))
-        return traced;
-    if (index >= kMaxLights)
-        return Result::InvalidCall;
-    return DoLightEnable(index, enable);
+    return Checked(TraceLightEnable(index, enable), index < kMaxLights, [&] { return DoLightEnable(index, enable); });
 }
 
 Result CDisplayDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format, Pool,
                                           std::unique_ptr<CDeviceVertexBuffer> &out)
 {
     out.reset();
-    if (const Result traced = TraceCreateVertexBuffer(length, usage, format); !Succeeded(traced))
-        return traced;
-    if (length == 0 || length > kMaxBufferLength)
-        return Result::InvalidCall;
-    return DoCreateVertexBuffer(length, format, out);
+    return Checked(TraceCreateVertexBuffer(length, usage, format), ValidBufferLength(length),
+                   [&] { return DoCreateVertexBuffer(length, format, out); });
 }
 
 Result CDisplayDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool,
                                          std::unique_ptr<CDeviceIndexBuffer> &out)
 {
     out.reset();
-    if (const Result traced = TraceCreateIndexBuffer(length, usage, format); !Succeeded(traced))
-        return traced;
-    if (length == 0 || length > kMaxBufferLength)
-        return Result::InvalidCall;
-    return DoCreateIndexBuffer(length, format, out);
+    return Checked(TraceCreateIndexBuffer(length, usage, format), ValidBufferLength(length),
+                   [&] { return DoCreateIndexBuffer(length, format, out); });
 }
 
 Result CDisplayDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
-    if (const Result traced = TraceDrawPrimitive(type, startVertex, primitiveCount); !Succeeded(traced))
-        return traced;
-    if (primitiveCount == 0)
-        return Result::InvalidCall;
-    return Counted(DoDrawPrimitive(type, startVertex, primitiveCount), type, primitiveCount);
+    const Result result = Checked(TraceDrawPrimitive(type, startVertex, primitiveCount), primitiveCount > 0,
+                                  [&] { return DoDrawPrimitive(type, startVertex, primitiveCount); });
+    return Counted(result, type, primitiveCount);
 }
 
 Result CDisplayDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
                                             uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount)
 {
-    if (const Result traced =
-            TraceDrawIndexedPrimitive(type, baseVertex, minIndex, vertexCount, startIndex, primitiveCount);
-        !Succeeded(traced))
-        return traced;
-    if (primitiveCount == 0 || vertexCount == 0)
-        return Result::InvalidCall;
-    return Counted(DoDrawIndexedPrimitive(type, baseVertex, minIndex, vertexCount, startIndex, primitiveCount), type,
-                   primitiveCount);
+    const Result result = Checked(
+        TraceDrawIndexedPrimitive(type, baseVertex, minIndex, vertexCount, startIndex, primitiveCount),
+        primitiveCount > 0 && vertexCount > 0, [&] {
+            return DoDrawIndexedPrimitive(type, baseVertex, minIndex, vertexCount, startIndex, primitiveCount);
+        });
+    return Counted(result, type, primitiveCount);
 }
 
 Result CDisplayDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
                                               uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
                                               const void *vertices, uint32_t stride)
 {
-    if (const Result traced =
-            TraceDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indexFormat, stride);
-        !Succeeded(traced))
-        return traced;
-    if (!indices || !vertices || stride == 0 || primitiveCount == 0 || vertexCount == 0)
-        return Result::InvalidCall;
-    return Counted(
-        DoDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices, indexFormat, vertices, stride),
-        type, primitiveCount);
+    const Result result = Checked(
+        TraceDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indexFormat, stride),
+        indices && vertices && stride > 0 && primitiveCount > 0 && vertexCount > 0, [&] {
+            return DoDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices, indexFormat,
+                                            vertices, stride);
+        });
+    return Counted(result, type, primitiveCount);
 }
 
 Result CDisplayDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
                                      Pool pool, std::unique_ptr<CDeviceTexture> &out)
 {
     out.reset();
-    if (const Result traced = TraceCreateTexture(width, height, levels, usage, format); !Succeeded(traced))
-        return traced;
-    if (!ValidSurfaceSize(width, height, format))
-        return Result::InvalidCall;
-    return DoCreateTexture(width, height, levels, format, pool, out);
+    return Checked(TraceCreateTexture(width, height, levels, usage, format), ValidSurfaceSize(width, height, format),
+                   [&] { return DoCreateTexture(width, height, levels, format, pool, out); });
 }
 
 Result CDisplayDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
                                                    std::unique_ptr<CDeviceSurface> &out)
 {
     out.reset();
-    if (const Result traced = TraceCreateOffscreenPlainSurface(width, height, format); !Succeeded(traced))
-        return traced;
-    if (!ValidSurfaceSize(width, height, format))
-        return Result::InvalidCall;
-    return DoCreateOffscreenPlainSurface(width, height, format, pool, out);
+    return Checked(TraceCreateOffscreenPlainSurface(width, height, format), ValidSurfaceSize(width, height, format),
+                   [&] { return DoCreateOffscreenPlainSurface(width, height, format, pool, out); });
 }
 
 } // namespace qim::platform

@@ -105,6 +105,17 @@ Result CreateShader(const std::shared_ptr<CGLShaderPrograms> &shaders, ShaderSta
     return result;
 }
 
+// The id of a shader made by this device (0 for none) in `id`; InvalidCall for another device's.
+template <class Shader, class Base>
+Result IdOf(Base *shader, uint32_t &id)
+{
+    auto *gl = dynamic_cast<Shader *>(shader);
+    if (shader && !gl)
+        return Result::InvalidCall;
+    id = gl ? gl->Object().Id() : 0;
+    return Result::Ok;
+}
+
 } // namespace
 
 Result CGLDrawing::CreateVertexShader(const void *code, uint32_t bytes, std::unique_ptr<CDeviceVertexShader> &out)
@@ -119,20 +130,12 @@ Result CGLDrawing::CreatePixelShader(const void *code, uint32_t bytes, std::uniq
 
 Result CGLDrawing::SetVertexShader(CDeviceVertexShader *shader)
 {
-    auto *gl = dynamic_cast<CGLVertexShader *>(shader);
-    if (shader && !gl)
-        return Result::InvalidCall;
-    vertexShaderId_ = gl ? gl->Object().Id() : 0;
-    return Result::Ok;
+    return IdOf<CGLVertexShader>(shader, vertexShaderId_);
 }
 
 Result CGLDrawing::SetPixelShader(CDevicePixelShader *shader)
 {
-    auto *gl = dynamic_cast<CGLPixelShader *>(shader);
-    if (shader && !gl)
-        return Result::InvalidCall;
-    pixelShaderId_ = gl ? gl->Object().Id() : 0;
-    return Result::Ok;
+    return IdOf<CGLPixelShader>(shader, pixelShaderId_);
 }
 
 void CGLDrawing::SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count)

@@ -388,24 +388,30 @@ Result CGLFixedFunction::SetRenderState(RenderState state, uint32_t value)
     return Result::Ok;
 }
 
+namespace {
+
+// Stores a stage's value; a change marks the stages for applying again.
+Result Store(uint32_t &slot, uint32_t value, bool &dirty)
+{
+    dirty |= slot != value;
+    slot = value;
+    return Result::Ok;
+}
+
+} // namespace
+
 Result CGLFixedFunction::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value)
 {
     if (sampler >= kMaxTextureStages || size_t(state) >= size_t(SamplerState::Count))
         return Result::InvalidCall;
-    uint32_t &slot = stages_[sampler].sampler[size_t(state)];
-    stagesDirty_ |= slot != value;
-    slot = value;
-    return Result::Ok;
+    return Store(stages_[sampler].sampler[size_t(state)], value, stagesDirty_);
 }
 
 Result CGLFixedFunction::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value)
 {
     if (stage >= kMaxTextureStages || size_t(state) >= size_t(TextureStageState::Count))
         return Result::InvalidCall;
-    uint32_t &slot = stages_[stage].values[size_t(state)];
-    stagesDirty_ |= slot != value;
-    slot = value;
-    return Result::Ok;
+    return Store(stages_[stage].values[size_t(state)], value, stagesDirty_);
 }
 
 void CGLFixedFunction::SetTexture(uint32_t stage, GLuint name)
