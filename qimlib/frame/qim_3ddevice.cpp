@@ -49,6 +49,7 @@ C3DDevice::C3DDevice(CNativeWindow *window, uint32_t width, uint32_t height, int
 
 C3DDevice::~C3DDevice()
 {
+    screenshotFile_.Flush();
     device_.reset();
     Line(log_, "Direct 3D Device destroyed.");
 }
@@ -155,7 +156,13 @@ void C3DDevice::ReportCreateFailure(Result result)
 
 bool C3DDevice::BeginScene() { return device_ && Succeeded(device_->BeginScene()); }
 bool C3DDevice::EndScene() { return device_ && Succeeded(device_->EndScene()); }
-Result C3DDevice::Present() { return device_ ? device_->Present() : Result::InvalidCall; }
+Result C3DDevice::Present()
+{
+    if (!device_)
+        return Result::InvalidCall;
+    screenshotFile_.BeforePresent(*device_);
+    return device_->Present();
+}
 
 bool C3DDevice::ClearDepth() { return device_ && Succeeded(device_->Clear(kClearZBuffer, 0, 1.0f, 0)); }
 

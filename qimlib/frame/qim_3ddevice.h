@@ -2,6 +2,7 @@
 // C3DDevice: the world's display device: creation with its messages and log lines, the frame
 // primitives, the background copy and the handling of a lost device.
 
+#include "frame/qim_screenshot_file.h"
 #include "platform/gpu/qim_device.h"
 
 #include <functional>
@@ -56,7 +57,8 @@ public:
     // Resets the device after the application was reactivated.
     bool Reset();
 
-    // Saves the back buffer as drawn so far as a PNG file.
+    // Saves the back buffer as drawn so far as a PNG file. (QIM_SCREENSHOT keeps the presented
+    // frame in a file of its own, see CScreenshotFile.)
     bool SaveScreenshot(const std::string &path);
 
     // One wait of the lost-device loop: by default a second's sleep and one window message.
@@ -70,6 +72,8 @@ private:
     void ReportCreateFailure(qim::platform::Result result);
 
     qim::platform::PresentParams params_;
+    // The presented frame for QIM_SCREENSHOT; written out before the device closes.
+    CScreenshotFile screenshotFile_;
     std::unique_ptr<qim::platform::CDisplayDevice> device_;
     qim::platform::DisplayMode displayMode_;
     qim::platform::CNativeWindow *window_ = nullptr;

@@ -1,6 +1,7 @@
 #include "foundation/qim_matrix.h"
 #include "geometry_test_support.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qim::platform;
@@ -102,4 +103,48 @@ TEST_F(RecordingDevice3DTest, DrawStatisticsCountCallsAndTrianglesUntilReset)
     device.ResetDrawStats();
     EXPECT_EQ(device.GetDrawStats().drawCalls, 0u);
     EXPECT_EQ(device.GetDrawStats().triangles, 0u);
+}
+
+// The device front checks arguments once for every backend; the recorder still sees each call as
+// made, and a scripted failure ends it before the check.
+TEST_F(RecordingDevice3DTest, RefusedCallsAreRecordedAndScriptedFailuresComeFirst)
+{
+    CRecordingDevice &device = Device();
+    const float point[3] = {0, 0, 0};
+    std::unique_ptr<CDeviceTexture> texture;
+    struct Case {
+        const char *name;
+        std::function<Result()> call;
+        const char *recorded;
+    } cases[] = {
+        {"SetLight", [&] { return device.SetLight(kMaxLights, Light()); }, "SetLight(8, type 3"},
+        {"LightEnable", [&] { return device.LightEnable(kMaxLights, true); }, "LightEnable(8, 1)"},
+        {"SetTexture", [&] { return device.SetTexture(kMaxTextureStages, nullptr); }, "SetTexture(8, null)"},
+        {"SetStreamSource", [&] { return device.SetStreamSource(1, nullptr, 0, 12); }, "SetStreamSource(1, null"},
+        {"SetVertexShaderConstantF", [&] { return device.SetVertexShaderConstantF(kMaxShaderConstants, point, 1); },
+         "SetVertexShaderConstantF(256, 1)"},
+        {"DrawPrimitiveUP", [&] { return device.DrawPrimitiveUP(PrimitiveType::PointList, 0, point, 12); },
+         "DrawPrimitiveUP(PointList, 0, 12)"},
+        {"DrawPrimitive", [&] { return device.DrawPrimitive(PrimitiveType::PointList, 0, 0); },
+         "DrawPrimitive(PointList, 0, 0)"},
+        {"CreateTexture",
+         [&] { return device.CreateTexture(0, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, texture); },
+         "CreateTexture(0, 4, 1, 0, A8R8G8B8)"},
+    };
+    for (const Case &c : cases) {
+        calls->Clear();
+        EXPECT_EQ(c.call(), Result::InvalidCall) << c.name;
+        ASSERT_EQ(calls->Calls().size(), 1u) << c.name;
+        EXPECT_EQ(calls->Calls()[0].rfind(c.recorded, 0), 0u) << calls->Calls()[0];
+        calls->FailNext(c.name, Result::DeviceLost);
+        EXPECT_EQ(c.call(), Result::DeviceLost) << c.name;
+        EXPECT_EQ(c.call(), Result::InvalidCall) << c.name << ": the scripted failure is used once";
+    }
+    EXPECT_EQ(device.GetDrawStats().drawCalls, 0u);
+    // A render state out of range is named by its number and never takes a scripted result.
+    calls->Clear();
+    calls->FailNext("SetRenderState", Result::DeviceLost);
+    EXPECT_EQ(device.SetRenderState(RenderState::Count, 1), Result::InvalidCall);
+    EXPECT_EQ(calls->Calls(), std::vector<std::string>{"SetRenderState(24, 1)"});
+    EXPECT_EQ(device.SetRenderState(RenderState::Lighting, 0), Result::DeviceLost);
 }

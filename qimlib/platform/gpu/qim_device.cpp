@@ -1,5 +1,7 @@
 #include "platform/gpu/qim_device.h"
 
+#include "platform/gpu/qim_memory_buffer.h"
+
 namespace qim::platform {
 
 const char *ResultName(Result result)
@@ -161,6 +163,179 @@ bool FVFOfDeclaration(const VertexElement *elements, uint32_t count, uint32_t &f
         return false;
     fvf = format | (texSets << 8);
     return true;
+}
+
+namespace {
+
+bool ValidSurfaceSize(uint32_t width, uint32_t height, Format format)
+{
+    return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide &&
+           BytesPerPixel(format) != 0;
+}
+
+bool ValidConstants(uint32_t start, const float *data, uint32_t count)
+{
+    return data && start < kMaxShaderConstants && count <= kMaxShaderConstants - start;
+}
+
+bool ValidTransform(TransformState state) { return size_t(state) <= size_t(TransformState::Projection); }
+
+bool ValidBufferLength(uint32_t length) { return length > 0 && length <= kMaxBufferLength; }
+
+// Every checked call: a failure the trace returned ends it, then arguments that do not pass, and
+// only then does the backend run.
+template <class Backend>
+Result Checked(Result traced, bool valid, Backend &&backend)
+{
+    if (!Succeeded(traced))
+        return traced;
+    return valid ? backend() : Result::InvalidCall;
+}
+
+} // namespace
+
+Result CDisplayDevice::Counted(Result result, PrimitiveType type, uint32_t primitives)
+{
+    if (Succeeded(result)) {
+        ++drawStats_.drawCalls;
+        if (type == PrimitiveType::TriangleList || type == PrimitiveType::TriangleStrip ||
+            type == PrimitiveType::TriangleFan)
+            drawStats_.triangles += primitives;
+    }
+    return result;
+}
+
+Result CDisplayDevice::SetRenderState(RenderState state, uint32_t value)
+{
+    return Checked(TraceSetRenderState(state, value), size_t(state) < size_t(RenderState::Count),
+                   [&] { return DoSetRenderState(state, value); });
+}
+
+Result CDisplayDevice::SetTexture(uint32_t stage, CDeviceTexture *texture)
+{
+    return Checked(TraceSetTexture(stage, texture), stage < kMaxTextureStages,
+                   [&] { return DoSetTexture(stage, texture); });
+}
+
+Result CDisplayDevice::SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride)
+{
+    return Checked(TraceSetStreamSource(stream, buffer, offset, stride), stream == 0,
+                   [&] { return DoSetStreamSource(buffer, offset, stride); });
+}
+
+Result CDisplayDevice::CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
+                                               std::unique_ptr<CDeviceVertexDeclaration> &out)
+{
+    out.reset();
+    const Result traced = TraceCreateVertexDeclaration(elements, count);
+    uint32_t fvf = 0;
+    return Checked(traced, elements && FVFOfDeclaration(elements, count, fvf),
+                   [&] { return DoCreateVertexDeclaration(fvf, out); });
+}
+
+Result CDisplayDevice::SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
+    return Checked(TraceSetVertexShaderConstantF(start, count), ValidConstants(start, data, count),
+                   [&] { return DoSetVertexShaderConstantF(start, data, count); });
+}
+
+Result CDisplayDevice::SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
+    return Checked(TraceSetPixelShaderConstantF(start, count), ValidConstants(start, data, count),
+                   [&] { return DoSetPixelShaderConstantF(start, data, count); });
+}
+
+Result CDisplayDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
+                                       uint32_t stride)
+{
+    const Result result =
+        Checked(TraceDrawPrimitiveUP(type, primitiveCount, stride), vertices && stride > 0 && primitiveCount > 0,
+                [&] { return DoDrawPrimitiveUP(type, primitiveCount, vertices, stride); });
+    return Counted(result, type, primitiveCount);
+}
+
+Result CDisplayDevice::SetTransform(TransformState state, const Matrix &matrix)
+{
+    return Checked(TraceSetTransform(state, matrix), ValidTransform(state),
+                   [&] { return DoSetTransform(state, matrix); });
+}
+
+Result CDisplayDevice::GetTransform(TransformState state, Matrix &out)
+{
+    return Checked(Result::Ok, ValidTransform(state), [&] { return DoGetTransform(state, out); });
+}
+
+Result CDisplayDevice::SetLight(uint32_t index, const Light &light)
+{
+    return Checked(TraceSetLight(index, light), index < kMaxLights, [&] { return DoSetLight(index, light); });
+}
+
+Result CDisplayDevice::LightEnable(uint32_t index, bool enable)
+{
+    return Checked(TraceLightEnable(index, enable), index < kMaxLights, [&] { return DoLightEnable(index, enable); });
+}
+
+Result CDisplayDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format, Pool,
+                                          std::unique_ptr<CDeviceVertexBuffer> &out)
+{
+    out.reset();
+    return Checked(TraceCreateVertexBuffer(length, usage, format), ValidBufferLength(length),
+                   [&] { return DoCreateVertexBuffer(length, format, out); });
+}
+
+Result CDisplayDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool,
+                                         std::unique_ptr<CDeviceIndexBuffer> &out)
+{
+    out.reset();
+    return Checked(TraceCreateIndexBuffer(length, usage, format), ValidBufferLength(length),
+                   [&] { return DoCreateIndexBuffer(length, format, out); });
+}
+
+Result CDisplayDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    const Result result = Checked(TraceDrawPrimitive(type, startVertex, primitiveCount), primitiveCount > 0,
+                                  [&] { return DoDrawPrimitive(type, startVertex, primitiveCount); });
+    return Counted(result, type, primitiveCount);
+}
+
+Result CDisplayDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                            uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount)
+{
+    const Result result = Checked(
+        TraceDrawIndexedPrimitive(type, baseVertex, minIndex, vertexCount, startIndex, primitiveCount),
+        primitiveCount > 0 && vertexCount > 0, [&] {
+            return DoDrawIndexedPrimitive(type, baseVertex, minIndex, vertexCount, startIndex, primitiveCount);
+        });
+    return Counted(result, type, primitiveCount);
+}
+
+Result CDisplayDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                              uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
+                                              const void *vertices, uint32_t stride)
+{
+    const Result result = Checked(
+        TraceDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indexFormat, stride),
+        indices && vertices && stride > 0 && primitiveCount > 0 && vertexCount > 0, [&] {
+            return DoDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices, indexFormat,
+                                            vertices, stride);
+        });
+    return Counted(result, type, primitiveCount);
+}
+
+Result CDisplayDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                                     Pool pool, std::unique_ptr<CDeviceTexture> &out)
+{
+    out.reset();
+    return Checked(TraceCreateTexture(width, height, levels, usage, format), ValidSurfaceSize(width, height, format),
+                   [&] { return DoCreateTexture(width, height, levels, format, pool, out); });
+}
+
+Result CDisplayDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                                   std::unique_ptr<CDeviceSurface> &out)
+{
+    out.reset();
+    return Checked(TraceCreateOffscreenPlainSurface(width, height, format), ValidSurfaceSize(width, height, format),
+                   [&] { return DoCreateOffscreenPlainSurface(width, height, format, pool, out); });
 }
 
 } // namespace qim::platform

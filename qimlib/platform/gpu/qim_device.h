@@ -399,6 +399,13 @@ struct DrawStats {
     uint64_t triangles = 0;
 };
 
+// Largest side of a texture or offscreen surface.
+constexpr uint32_t kMaxSurfaceSide = 16384;
+
+// The device front: the calls whose arguments every backend would check are checked here once;
+// the call then goes to the backend's Do... method. A backend that watches calls (the recorder)
+// sees each of them first through its Trace... method, invalid ones too; a failure it returns ends
+// the call before the check.
 class CDisplayDevice {
 public:
     virtual ~CDisplayDevice() = default;
@@ -414,53 +421,52 @@ public:
     virtual Result Present() = 0;
     virtual Result Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
 
-    virtual Result SetRenderState(RenderState state, uint32_t value) = 0;
+    Result SetRenderState(RenderState state, uint32_t value);
     virtual Result SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) = 0;
     virtual Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) = 0;
-    virtual Result SetTexture(uint32_t stage, CDeviceTexture *texture) = 0;
-    virtual Result SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride) = 0;
+    Result SetTexture(uint32_t stage, CDeviceTexture *texture);
+    Result SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride);
     virtual Result SetFVF(uint32_t format) = 0;
     virtual Result SetVertexShader(CDeviceVertexShader *shader) = 0;
     // Shaders from assembled code (`bytes` bytes of 32-bit tokens); null shaders leave the fixed
     // function in place for their stage. A declaration replaces the vertex format as SetFVF does.
-    virtual Result CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
-                                           std::unique_ptr<CDeviceVertexDeclaration> &out) = 0;
+    Result CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
+                                   std::unique_ptr<CDeviceVertexDeclaration> &out);
     virtual Result SetVertexDeclaration(CDeviceVertexDeclaration *declaration) = 0;
     virtual Result CreateVertexShader(const void *code, uint32_t bytes, std::unique_ptr<CDeviceVertexShader> &out) = 0;
     virtual Result CreatePixelShader(const void *code, uint32_t bytes, std::unique_ptr<CDevicePixelShader> &out) = 0;
     virtual Result SetPixelShader(CDevicePixelShader *shader) = 0;
     // Sets `count` registers of four floats from register `start`.
-    virtual Result SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count) = 0;
-    virtual Result SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count) = 0;
+    Result SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count);
+    Result SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count);
     // Draws from memory; `stride` bytes per vertex in the layout of the current vertex format.
-    virtual Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) = 0;
+    Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride);
 
     // The fixed-function 3D pipeline.
-    virtual Result SetTransform(TransformState state, const Matrix &matrix) = 0;
-    virtual Result GetTransform(TransformState state, Matrix &out) = 0;
-    virtual Result SetLight(uint32_t index, const Light &light) = 0;
-    virtual Result LightEnable(uint32_t index, bool enable) = 0;
+    Result SetTransform(TransformState state, const Matrix &matrix);
+    Result GetTransform(TransformState state, Matrix &out);
+    Result SetLight(uint32_t index, const Light &light);
+    Result LightEnable(uint32_t index, bool enable);
     virtual Result SetMaterial(const Material &material) = 0;
 
-    virtual Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format, Pool pool,
-                                      std::unique_ptr<CDeviceVertexBuffer> &out) = 0;
-    virtual Result CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool pool,
-                                     std::unique_ptr<CDeviceIndexBuffer> &out) = 0;
+    Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format, Pool pool,
+                              std::unique_ptr<CDeviceVertexBuffer> &out);
+    Result CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool pool,
+                             std::unique_ptr<CDeviceIndexBuffer> &out);
     virtual Result SetIndices(CDeviceIndexBuffer *buffer) = 0;
     // Draws from stream source 0 with the current vertex format.
-    virtual Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+    Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
     // Draws through the current indices; each index is offset by `baseVertex` into stream source 0.
-    virtual Result DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
-                                        uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) = 0;
-    virtual Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
-                                          uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
-                                          const void *vertices, uint32_t stride) = 0;
+    Result DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                uint32_t startIndex, uint32_t primitiveCount);
+    Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
+                                  const void *indices, IndexFormat indexFormat, const void *vertices, uint32_t stride);
 
     // levels 0 asks for the full mip chain.
-    virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                                 Pool pool, std::unique_ptr<CDeviceTexture> &out) = 0;
-    virtual Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
-                                               std::unique_ptr<CDeviceSurface> &out) = 0;
+    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                         std::unique_ptr<CDeviceTexture> &out);
+    Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                       std::unique_ptr<CDeviceSurface> &out);
     // The back buffer; owned by the device and valid until the next Reset.
     virtual Result GetRenderTarget(uint32_t index, CDeviceSurface *&out) = 0;
     // Copies a system-memory surface (same format) onto a default-pool surface such as the back buffer.
@@ -473,15 +479,64 @@ public:
     virtual StreamCounters GetStreamCounters() const { return {}; }
 
 protected:
-    void CountDraw(PrimitiveType type, uint32_t primitives)
+    // Sees a call as it was made, before its arguments are checked; anything but Ok ends it.
+    virtual Result TraceSetRenderState(RenderState, uint32_t) { return Result::Ok; }
+    virtual Result TraceSetTexture(uint32_t, CDeviceTexture *) { return Result::Ok; }
+    virtual Result TraceSetStreamSource(uint32_t, CDeviceVertexBuffer *, uint32_t, uint32_t) { return Result::Ok; }
+    virtual Result TraceCreateVertexDeclaration(const VertexElement *, uint32_t) { return Result::Ok; }
+    virtual Result TraceSetVertexShaderConstantF(uint32_t, uint32_t) { return Result::Ok; }
+    virtual Result TraceSetPixelShaderConstantF(uint32_t, uint32_t) { return Result::Ok; }
+    virtual Result TraceDrawPrimitiveUP(PrimitiveType, uint32_t, uint32_t) { return Result::Ok; }
+    virtual Result TraceSetTransform(TransformState, const Matrix &) { return Result::Ok; }
+    virtual Result TraceSetLight(uint32_t, const Light &) { return Result::Ok; }
+    virtual Result TraceLightEnable(uint32_t, bool) { return Result::Ok; }
+    virtual Result TraceCreateVertexBuffer(uint32_t, uint32_t, uint32_t) { return Result::Ok; }
+    virtual Result TraceCreateIndexBuffer(uint32_t, uint32_t, IndexFormat) { return Result::Ok; }
+    virtual Result TraceDrawPrimitive(PrimitiveType, uint32_t, uint32_t) { return Result::Ok; }
+    virtual Result TraceDrawIndexedPrimitive(PrimitiveType, int32_t, uint32_t, uint32_t, uint32_t, uint32_t)
     {
-        ++drawStats_.drawCalls;
-        if (type == PrimitiveType::TriangleList || type == PrimitiveType::TriangleStrip ||
-            type == PrimitiveType::TriangleFan)
-            drawStats_.triangles += primitives;
+        return Result::Ok;
     }
+    virtual Result TraceDrawIndexedPrimitiveUP(PrimitiveType, uint32_t, uint32_t, uint32_t, IndexFormat, uint32_t)
+    {
+        return Result::Ok;
+    }
+    virtual Result TraceCreateTexture(uint32_t, uint32_t, uint32_t, uint32_t, Format) { return Result::Ok; }
+    virtual Result TraceCreateOffscreenPlainSurface(uint32_t, uint32_t, Format) { return Result::Ok; }
+
+    // The backend's part of each checked call: its arguments are in range (a state, stage, stream,
+    // light or register inside its table; sizes, counts and strides above 0 and inside the limits;
+    // pointers set), and a draw that returns Ok is counted.
+    virtual Result DoSetRenderState(RenderState state, uint32_t value) = 0;
+    virtual Result DoSetTexture(uint32_t stage, CDeviceTexture *texture) = 0;
+    virtual Result DoSetStreamSource(CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride) = 0;
+    // `fvf` is the flexible vertex format of the elements' layout.
+    virtual Result DoCreateVertexDeclaration(uint32_t fvf, std::unique_ptr<CDeviceVertexDeclaration> &out) = 0;
+    virtual Result DoSetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count) = 0;
+    virtual Result DoSetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count) = 0;
+    virtual Result DoDrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
+                                     uint32_t stride) = 0;
+    virtual Result DoSetTransform(TransformState state, const Matrix &matrix) = 0;
+    virtual Result DoGetTransform(TransformState state, Matrix &out) = 0;
+    virtual Result DoSetLight(uint32_t index, const Light &light) = 0;
+    virtual Result DoLightEnable(uint32_t index, bool enable) = 0;
+    virtual Result DoCreateVertexBuffer(uint32_t length, uint32_t format, std::unique_ptr<CDeviceVertexBuffer> &out) = 0;
+    virtual Result DoCreateIndexBuffer(uint32_t length, IndexFormat format, std::unique_ptr<CDeviceIndexBuffer> &out) = 0;
+    virtual Result DoDrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+    virtual Result DoDrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                          uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) = 0;
+    virtual Result DoDrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                            uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
+                                            const void *vertices, uint32_t stride) = 0;
+    virtual Result DoCreateTexture(uint32_t width, uint32_t height, uint32_t levels, Format format, Pool pool,
+                                   std::unique_ptr<CDeviceTexture> &out) = 0;
+    virtual Result DoCreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                                 std::unique_ptr<CDeviceSurface> &out) = 0;
 
 private:
+    // A draw's result, counted when it drew.
+    Result Counted(Result result, PrimitiveType type, uint32_t primitives);
+
     DrawStats drawStats_;
 };
 

@@ -69,4 +69,20 @@ bool ReadIndices(const uint8_t *data, IndexFormat format, uint32_t count, int64_
     return true;
 }
 
+bool CanDrawVertices(const CBufferRegistry &registry, const CMemoryVertexBuffer *vertices, uint32_t offset,
+                     uint32_t stride, uint32_t firstVertex, uint32_t vertexCount, uint64_t &first)
+{
+    if (!registry.Contains(vertices) || vertices->Bytes().IsLocked() || stride == 0)
+        return false;
+    first = offset + uint64_t(firstVertex) * stride;
+    return first + uint64_t(vertexCount) * stride <= vertices->GetLength();
+}
+
+bool CanDrawIndices(const CBufferRegistry &registry, const CMemoryIndexBuffer *indices, uint32_t startIndex,
+                    uint32_t count)
+{
+    return registry.Contains(indices) && !indices->Bytes().IsLocked() &&
+           (uint64_t(startIndex) + count) * IndexSize(indices->GetFormat()) <= indices->GetLength();
+}
+
 } // namespace qim::platform

@@ -76,4 +76,13 @@ constexpr uint32_t kMaxBufferLength = 1u << 30;
 bool ReadIndices(const uint8_t *data, IndexFormat format, uint32_t count, int64_t base, uint32_t minIndex,
                  uint32_t vertexCount, std::vector<uint32_t> &out);
 
+// Whether a draw of `vertexCount` vertices from `firstVertex` of stream source 0 (`vertices` at
+// `offset`, `stride` bytes a vertex) can read them: the buffer lives in `registry`, is not locked
+// and holds them. Where the first of them starts, in `first`.
+bool CanDrawVertices(const CBufferRegistry &registry, const CMemoryVertexBuffer *vertices, uint32_t offset,
+                     uint32_t stride, uint32_t firstVertex, uint32_t vertexCount, uint64_t &first);
+// The same for `count` indices from `startIndex`.
+bool CanDrawIndices(const CBufferRegistry &registry, const CMemoryIndexBuffer *indices, uint32_t startIndex,
+                    uint32_t count);
+
 } // namespace qim::platform

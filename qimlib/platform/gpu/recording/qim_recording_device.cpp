@@ -33,11 +33,6 @@ uint32_t TextureId(CDeviceTexture *texture)
     return recorded ? recorded->Id() : 0;
 }
 
-bool ValidTextureSize(uint32_t width, uint32_t height)
-{
-    return width > 0 && height > 0 && width <= 16384 && height <= 16384;
-}
-
 } // namespace
 
 std::vector<std::string> CCallLog::CallsStartingWith(const std::string &prefix) const
@@ -265,16 +260,20 @@ Result CRecordingDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t
     return result;
 }
 
-Result CRecordingDevice::SetRenderState(RenderState state, uint32_t value)
+Result CRecordingDevice::TraceSetRenderState(RenderState state, uint32_t value)
 {
+    // A state out of range is noted by its number and fails without a scripted result.
     if (size_t(state) >= size_t(RenderState::Count)) {
         log_->Record(Format_("SetRenderState(%u, %u)", uint32_t(state), value));
-        return Result::InvalidCall;
+        return Result::Ok;
     }
-    const Result result = Call("SetRenderState", Format_("SetRenderState(%s, %u)", RenderStateName(state), value));
-    if (Succeeded(result))
-        renderStates_[size_t(state)] = value;
-    return result;
+    return Call("SetRenderState", Format_("SetRenderState(%s, %u)", RenderStateName(state), value));
+}
+
+Result CRecordingDevice::DoSetRenderState(RenderState state, uint32_t value)
+{
+    renderStates_[size_t(state)] = value;
+    return Result::Ok;
 }
 
 Result CRecordingDevice::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value)
@@ -289,26 +288,31 @@ Result CRecordingDevice::SetTextureStageState(uint32_t stage, TextureStageState 
                 Format_("SetTextureStageState(%u, %s, %u)", stage, TextureStageStateName(state), value));
 }
 
-Result CRecordingDevice::SetTexture(uint32_t stage, CDeviceTexture *texture)
+Result CRecordingDevice::TraceSetTexture(uint32_t stage, CDeviceTexture *texture)
 {
-    const uint32_t id = TextureId(texture);
-    const Result result = Call("SetTexture", texture ? Format_("SetTexture(%u, tex#%u)", stage, id)
-                                                     : Format_("SetTexture(%u, null)", stage));
-    if (Succeeded(result) && stage < kMaxTextureStages)
-        stageTextures_[stage] = id;
-    return stage < kMaxTextureStages ? result : Result::InvalidCall;
+    return Call("SetTexture", texture ? Format_("SetTexture(%u, tex#%u)", stage, TextureId(texture))
+                                      : Format_("SetTexture(%u, null)", stage));
 }
 
-Result CRecordingDevice::SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset,
-                                         uint32_t stride)
+Result CRecordingDevice::DoSetTexture(uint32_t stage, CDeviceTexture *texture)
+{
+    stageTextures_[stage] = TextureId(texture);
+    return Result::Ok;
+}
+
+Result CRecordingDevice::TraceSetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset,
+                                              uint32_t stride)
 {
     auto *recorded = dynamic_cast<CRecordingVertexBuffer *>(buffer);
-    const Result result = Call("SetStreamSource",
-                               Format_("SetStreamSource(%u, %s, %u, %u)", stream,
-                                       recorded ? Format_("vb#%u", recorded->Id()).c_str() : "null", offset, stride));
-    if (!Succeeded(result))
-        return result;
-    if (stream != 0 || (buffer && !recorded))
+    return Call("SetStreamSource", Format_("SetStreamSource(%u, %s, %u, %u)", stream,
+                                           recorded ? Format_("vb#%u", recorded->Id()).c_str() : "null", offset,
+                                           stride));
+}
+
+Result CRecordingDevice::DoSetStreamSource(CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride)
+{
+    auto *recorded = dynamic_cast<CRecordingVertexBuffer *>(buffer);
+    if (buffer && !recorded)
         return Result::InvalidCall;
     stream_ = recorded;
     streamOffset_ = offset;
@@ -374,22 +378,19 @@ bool IsShaderCode(const void *code, uint32_t bytes, uint32_t kind)
 
 } // namespace
 
-Result CRecordingDevice::CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
-                                                 std::unique_ptr<CDeviceVertexDeclaration> &out)
+Result CRecordingDevice::TraceCreateVertexDeclaration(const VertexElement *elements, uint32_t count)
 {
-    out.reset();
-    const uint32_t id = log_->NextId();
+    announcedId_ = log_->NextId();
     std::string text = "CreateVertexDeclaration(";
     for (uint32_t i = 0; elements && i < count; ++i)
         text += Format_("%s%s%u %s @%u", i ? ", " : "", DeclUsageName(elements[i].usage), elements[i].usageIndex,
                         DeclTypeName(elements[i].type), elements[i].offset);
-    const Result result = Call("CreateVertexDeclaration", text + Format_(") -> decl#%u", id));
-    if (!Succeeded(result))
-        return result;
-    uint32_t fvf = 0;
-    if (!elements || !FVFOfDeclaration(elements, count, fvf))
-        return Result::InvalidCall;
-    out = std::make_unique<CRecordingVertexDeclaration>(id, fvf);
+    return Call("CreateVertexDeclaration", text + Format_(") -> decl#%u", announcedId_));
+}
+
+Result CRecordingDevice::DoCreateVertexDeclaration(uint32_t fvf, std::unique_ptr<CDeviceVertexDeclaration> &out)
+{
+    out = std::make_unique<CRecordingVertexDeclaration>(announcedId_, fvf);
     return Result::Ok;
 }
 
@@ -449,25 +450,24 @@ Result CRecordingDevice::SetPixelShader(CDevicePixelShader *shader)
     return Result::Ok;
 }
 
-Result CRecordingDevice::SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count)
+Result CRecordingDevice::TraceSetVertexShaderConstantF(uint32_t start, uint32_t count)
 {
-    const Result result =
-        Call("SetVertexShaderConstantF", Format_("SetVertexShaderConstantF(%u, %u)", start, count));
-    if (!Succeeded(result))
-        return result;
-    if (!data || start >= kMaxShaderConstants || count > kMaxShaderConstants - start)
-        return Result::InvalidCall;
+    return Call("SetVertexShaderConstantF", Format_("SetVertexShaderConstantF(%u, %u)", start, count));
+}
+
+Result CRecordingDevice::DoSetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
     std::memcpy(vsConstants_[start], data, size_t(count) * 16);
     return Result::Ok;
 }
 
-Result CRecordingDevice::SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count)
+Result CRecordingDevice::TraceSetPixelShaderConstantF(uint32_t start, uint32_t count)
 {
-    const Result result = Call("SetPixelShaderConstantF", Format_("SetPixelShaderConstantF(%u, %u)", start, count));
-    if (!Succeeded(result))
-        return result;
-    if (!data || start >= kMaxShaderConstants || count > kMaxShaderConstants - start)
-        return Result::InvalidCall;
+    return Call("SetPixelShaderConstantF", Format_("SetPixelShaderConstantF(%u, %u)", start, count));
+}
+
+Result CRecordingDevice::DoSetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count)
+{
     std::memcpy(psConstants_[start], data, size_t(count) * 16);
     return Result::Ok;
 }
@@ -485,53 +485,49 @@ RecordedDraw CRecordingDevice::NewDraw(PrimitiveType type, uint32_t primitiveCou
     return draw;
 }
 
-Result CRecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
-                                         uint32_t stride)
+Result CRecordingDevice::TraceDrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, uint32_t stride)
 {
-    const Result result =
-        Call("DrawPrimitiveUP", Format_("DrawPrimitiveUP(%s, %u, %u)", PrimitiveTypeName(type), primitiveCount, stride));
-    if (!Succeeded(result))
-        return result;
-    if (!vertices || stride == 0 || primitiveCount == 0)
-        return Result::InvalidCall;
+    return Call("DrawPrimitiveUP",
+                Format_("DrawPrimitiveUP(%s, %u, %u)", PrimitiveTypeName(type), primitiveCount, stride));
+}
+
+Result CRecordingDevice::DoDrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
+                                           uint32_t stride)
+{
     RecordedDraw draw = NewDraw(type, primitiveCount, stride);
     const auto *bytes = static_cast<const uint8_t *>(vertices);
     draw.vertices.assign(bytes, bytes + size_t(VertexCountOf(type, primitiveCount)) * stride);
     Stream(vertexRing_, draw.vertices.size());
-    CountDraw(draw.type, draw.primitiveCount);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }
 
-Result CRecordingDevice::SetTransform(TransformState state, const Matrix &matrix)
+Result CRecordingDevice::TraceSetTransform(TransformState state, const Matrix &matrix)
 {
     const float(&m)[4][4] = matrix.m;
-    const Result result =
-        Call("SetTransform", Format_("SetTransform(%s, [%g %g %g %g | %g %g %g %g | %g %g %g %g | %g %g %g %g])",
+    return Call("SetTransform", Format_("SetTransform(%s, [%g %g %g %g | %g %g %g %g | %g %g %g %g | %g %g %g %g])",
                                      TransformStateName(state), double(m[0][0]), double(m[0][1]), double(m[0][2]),
                                      double(m[0][3]), double(m[1][0]), double(m[1][1]), double(m[1][2]),
                                      double(m[1][3]), double(m[2][0]), double(m[2][1]), double(m[2][2]),
                                      double(m[2][3]), double(m[3][0]), double(m[3][1]), double(m[3][2]),
                                      double(m[3][3])));
-    if (!Succeeded(result))
-        return result;
-    if (size_t(state) > size_t(TransformState::Projection))
-        return Result::InvalidCall;
+}
+
+Result CRecordingDevice::DoSetTransform(TransformState state, const Matrix &matrix)
+{
     transforms_[size_t(state)] = matrix;
     return Result::Ok;
 }
 
-Result CRecordingDevice::GetTransform(TransformState state, Matrix &out)
+Result CRecordingDevice::DoGetTransform(TransformState state, Matrix &out)
 {
-    if (size_t(state) > size_t(TransformState::Projection))
-        return Result::InvalidCall;
     out = transforms_[size_t(state)];
     return Result::Ok;
 }
 
-Result CRecordingDevice::SetLight(uint32_t index, const Light &light)
+Result CRecordingDevice::TraceSetLight(uint32_t index, const Light &light)
 {
-    const Result result = Call("SetLight", Format_("SetLight(%u, type %u, diffuse %g %g %g %g, position %g %g %g, "
+    return Call("SetLight", Format_("SetLight(%u, type %u, diffuse %g %g %g %g, position %g %g %g, "
                                                    "direction %g %g %g)",
                                                    index, uint32_t(light.type), double(light.diffuse.r),
                                                    double(light.diffuse.g), double(light.diffuse.b),
@@ -539,21 +535,21 @@ Result CRecordingDevice::SetLight(uint32_t index, const Light &light)
                                                    double(light.position.y), double(light.position.z),
                                                    double(light.direction.x), double(light.direction.y),
                                                    double(light.direction.z)));
-    if (!Succeeded(result))
-        return result;
-    if (index >= kMaxLights)
-        return Result::InvalidCall;
+}
+
+Result CRecordingDevice::DoSetLight(uint32_t index, const Light &light)
+{
     lights_[index] = light;
     return Result::Ok;
 }
 
-Result CRecordingDevice::LightEnable(uint32_t index, bool enable)
+Result CRecordingDevice::TraceLightEnable(uint32_t index, bool enable)
 {
-    const Result result = Call("LightEnable", Format_("LightEnable(%u, %d)", index, enable ? 1 : 0));
-    if (!Succeeded(result))
-        return result;
-    if (index >= kMaxLights)
-        return Result::InvalidCall;
+    return Call("LightEnable", Format_("LightEnable(%u, %d)", index, enable ? 1 : 0));
+}
+
+Result CRecordingDevice::DoLightEnable(uint32_t index, bool enable)
+{
     lightEnabled_[index] = enable;
     return Result::Ok;
 }
@@ -575,34 +571,31 @@ Result CRecordingDevice::SetMaterial(const Material &material)
     return result;
 }
 
-Result CRecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format, Pool,
-                                            std::unique_ptr<CDeviceVertexBuffer> &out)
+Result CRecordingDevice::TraceCreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format)
 {
-    out.reset();
-    const uint32_t id = log_->NextId();
-    const Result result = Call("CreateVertexBuffer",
-                               Format_("CreateVertexBuffer(%u, %u, 0x%X) -> vb#%u", length, usage, format, id));
-    if (!Succeeded(result))
-        return result;
-    if (length == 0 || length > kMaxBufferLength)
-        return Result::InvalidCall;
-    out = std::make_unique<CRecordingVertexBuffer>(log_, buffers_, id, length, format);
+    announcedId_ = log_->NextId();
+    return Call("CreateVertexBuffer",
+                Format_("CreateVertexBuffer(%u, %u, 0x%X) -> vb#%u", length, usage, format, announcedId_));
+}
+
+Result CRecordingDevice::DoCreateVertexBuffer(uint32_t length, uint32_t format,
+                                              std::unique_ptr<CDeviceVertexBuffer> &out)
+{
+    out = std::make_unique<CRecordingVertexBuffer>(log_, buffers_, announcedId_, length, format);
     return Result::Ok;
 }
 
-Result CRecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool,
-                                           std::unique_ptr<CDeviceIndexBuffer> &out)
+Result CRecordingDevice::TraceCreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format)
 {
-    out.reset();
-    const uint32_t id = log_->NextId();
-    const Result result =
-        Call("CreateIndexBuffer", Format_("CreateIndexBuffer(%u, %u, %u) -> ib#%u", length, usage,
-                                          IndexSize(format) * 8, id));
-    if (!Succeeded(result))
-        return result;
-    if (length == 0 || length > kMaxBufferLength)
-        return Result::InvalidCall;
-    out = std::make_unique<CRecordingIndexBuffer>(log_, buffers_, id, length, format);
+    announcedId_ = log_->NextId();
+    return Call("CreateIndexBuffer", Format_("CreateIndexBuffer(%u, %u, %u) -> ib#%u", length, usage,
+                                             IndexSize(format) * 8, announcedId_));
+}
+
+Result CRecordingDevice::DoCreateIndexBuffer(uint32_t length, IndexFormat format,
+                                             std::unique_ptr<CDeviceIndexBuffer> &out)
+{
+    out = std::make_unique<CRecordingIndexBuffer>(log_, buffers_, announcedId_, length, format);
     return Result::Ok;
 }
 
@@ -619,69 +612,66 @@ Result CRecordingDevice::SetIndices(CDeviceIndexBuffer *buffer)
     return Result::Ok;
 }
 
-Result CRecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+Result CRecordingDevice::TraceDrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
-    const Result result = Call("DrawPrimitive", Format_("DrawPrimitive(%s, %u, %u)", PrimitiveTypeName(type),
-                                                        startVertex, primitiveCount));
-    if (!Succeeded(result))
-        return result;
-    if (!stream_ || !buffers_->Contains(stream_) || stream_->Bytes().IsLocked() || streamStride_ == 0 ||
-        primitiveCount == 0)
+    return Call("DrawPrimitive",
+                Format_("DrawPrimitive(%s, %u, %u)", PrimitiveTypeName(type), startVertex, primitiveCount));
+}
+
+Result CRecordingDevice::DoDrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    uint64_t first = 0;
+    if (!CanDrawVertices(*buffers_, stream_, streamOffset_, streamStride_, startVertex, count, first))
         return Result::InvalidCall;
-    const uint64_t first = streamOffset_ + uint64_t(startVertex) * streamStride_;
-    const uint64_t bytes = uint64_t(VertexCountOf(type, primitiveCount)) * streamStride_;
-    if (first + bytes > stream_->GetLength())
-        return Result::InvalidCall;
+    const uint64_t bytes = uint64_t(count) * streamStride_;
     RecordedDraw draw = NewDraw(type, primitiveCount, streamStride_);
     draw.vertices.assign(stream_->Bytes().Data() + ptrdiff_t(first), stream_->Bytes().Data() + ptrdiff_t(first + bytes));
-    CountDraw(draw.type, draw.primitiveCount);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }
 
 
-Result CRecordingDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
-                                              uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount)
+Result CRecordingDevice::TraceDrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                                   uint32_t vertexCount, uint32_t startIndex,
+                                                   uint32_t primitiveCount)
 {
-    const Result result =
-        Call("DrawIndexedPrimitive", Format_("DrawIndexedPrimitive(%s, %d, %u, %u, %u, %u)", PrimitiveTypeName(type),
-                                             baseVertex, minIndex, vertexCount, startIndex, primitiveCount));
-    if (!Succeeded(result))
-        return result;
-    if (!stream_ || !buffers_->Contains(stream_) || stream_->Bytes().IsLocked() || !indices_ ||
-        !buffers_->Contains(indices_) || indices_->Bytes().IsLocked() || streamStride_ == 0 || primitiveCount == 0 ||
-        vertexCount == 0)
+    return Call("DrawIndexedPrimitive", Format_("DrawIndexedPrimitive(%s, %d, %u, %u, %u, %u)", PrimitiveTypeName(type),
+                                                baseVertex, minIndex, vertexCount, startIndex, primitiveCount));
+}
+
+Result CRecordingDevice::DoDrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                                uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount)
+{
+    const uint32_t count = VertexCountOf(type, primitiveCount);
+    uint64_t first = 0;
+    if (!CanDrawIndices(*buffers_, indices_, startIndex, count) ||
+        !CanDrawVertices(*buffers_, stream_, streamOffset_, streamStride_, minIndex, vertexCount, first))
         return Result::InvalidCall;
     const uint32_t indexSize = IndexSize(indices_->GetFormat());
-    const uint64_t count = VertexCountOf(type, primitiveCount);
-    if ((uint64_t(startIndex) + count) * indexSize > indices_->GetLength())
-        return Result::InvalidCall;
-    const uint64_t first = streamOffset_ + uint64_t(minIndex) * streamStride_;
     const uint64_t bytes = uint64_t(vertexCount) * streamStride_;
-    if (first + bytes > stream_->GetLength())
-        return Result::InvalidCall;
     RecordedDraw draw = NewDraw(type, primitiveCount, streamStride_);
     draw.indexed = true;
-    if (!ReadIndices(indices_->Bytes().Data() + size_t(startIndex) * indexSize, indices_->GetFormat(), uint32_t(count),
+    if (!ReadIndices(indices_->Bytes().Data() + size_t(startIndex) * indexSize, indices_->GetFormat(), count,
                      baseVertex, minIndex, vertexCount, draw.indices))
         return Result::InvalidCall;
     draw.vertices.assign(stream_->Bytes().Data() + ptrdiff_t(first), stream_->Bytes().Data() + ptrdiff_t(first + bytes));
-    CountDraw(draw.type, draw.primitiveCount);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }
 
-Result CRecordingDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
-                                                uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
-                                                const void *vertices, uint32_t stride)
+Result CRecordingDevice::TraceDrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                                     uint32_t primitiveCount, IndexFormat indexFormat, uint32_t stride)
 {
-    const Result result = Call("DrawIndexedPrimitiveUP",
-                               Format_("DrawIndexedPrimitiveUP(%s, %u, %u, %u, %u, %u)", PrimitiveTypeName(type),
-                                       minIndex, vertexCount, primitiveCount, IndexSize(indexFormat) * 8, stride));
-    if (!Succeeded(result))
-        return result;
-    if (!indices || !vertices || stride == 0 || primitiveCount == 0 || vertexCount == 0)
-        return Result::InvalidCall;
+    return Call("DrawIndexedPrimitiveUP",
+                Format_("DrawIndexedPrimitiveUP(%s, %u, %u, %u, %u, %u)", PrimitiveTypeName(type), minIndex,
+                        vertexCount, primitiveCount, IndexSize(indexFormat) * 8, stride));
+}
+
+Result CRecordingDevice::DoDrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                                  uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
+                                                  const void *vertices, uint32_t stride)
+{
     RecordedDraw draw = NewDraw(type, primitiveCount, stride);
     draw.indexed = true;
     if (!ReadIndices(static_cast<const uint8_t *>(indices), indexFormat, VertexCountOf(type, primitiveCount), 0,
@@ -691,38 +681,36 @@ Result CRecordingDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t min
     draw.vertices.assign(bytes, bytes + size_t(vertexCount) * stride);
     Stream(vertexRing_, draw.vertices.size());
     Stream(indexRing_, uint64_t(draw.indices.size()) * 4);
-    CountDraw(draw.type, draw.primitiveCount);
     draws_.push_back(std::move(draw));
     return Result::Ok;
 }
 
-Result CRecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                       Format format, Pool pool, std::unique_ptr<CDeviceTexture> &out)
+Result CRecordingDevice::TraceCreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                            Format format)
 {
-    out.reset();
-    const uint32_t id = log_->NextId();
-    const Result result = Call("CreateTexture", Format_("CreateTexture(%u, %u, %u, %u, %s) -> tex#%u", width, height,
-                                                        levels, usage, FormatName(format), id));
-    if (!Succeeded(result))
-        return result;
-    if (!ValidTextureSize(width, height) || BytesPerPixel(format) == 0)
-        return Result::InvalidCall;
-    out = std::make_unique<CRecordingTexture>(log_, id, width, height, levels, format, pool);
+    announcedId_ = log_->NextId();
+    return Call("CreateTexture", Format_("CreateTexture(%u, %u, %u, %u, %s) -> tex#%u", width, height, levels, usage,
+                                         FormatName(format), announcedId_));
+}
+
+Result CRecordingDevice::DoCreateTexture(uint32_t width, uint32_t height, uint32_t levels, Format format, Pool pool,
+                                         std::unique_ptr<CDeviceTexture> &out)
+{
+    out = std::make_unique<CRecordingTexture>(log_, announcedId_, width, height, levels, format, pool);
     return Result::Ok;
 }
 
-Result CRecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
-                                                     std::unique_ptr<CDeviceSurface> &out)
+Result CRecordingDevice::TraceCreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format)
 {
-    out.reset();
-    const uint32_t id = log_->NextId();
-    const Result result = Call("CreateOffscreenPlainSurface", Format_("CreateOffscreenPlainSurface(%u, %u, %s) -> surf#%u",
-                                                                      width, height, FormatName(format), id));
-    if (!Succeeded(result))
-        return result;
-    if (!ValidTextureSize(width, height) || BytesPerPixel(format) == 0)
-        return Result::InvalidCall;
-    out = std::make_unique<CRecordingSurface>(log_, id, width, height, format, pool);
+    announcedId_ = log_->NextId();
+    return Call("CreateOffscreenPlainSurface", Format_("CreateOffscreenPlainSurface(%u, %u, %s) -> surf#%u", width,
+                                                       height, FormatName(format), announcedId_));
+}
+
+Result CRecordingDevice::DoCreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                                       std::unique_ptr<CDeviceSurface> &out)
+{
+    out = std::make_unique<CRecordingSurface>(log_, announcedId_, width, height, format, pool);
     return Result::Ok;
 }
 

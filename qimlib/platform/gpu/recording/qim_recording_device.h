@@ -186,47 +186,67 @@ public:
     Result EndScene() override;
     Result Present() override;
     Result Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
-    Result SetRenderState(RenderState state, uint32_t value) override;
     Result SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value) override;
     Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
-    Result SetTexture(uint32_t stage, CDeviceTexture *texture) override;
-    Result SetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride) override;
     Result SetFVF(uint32_t format) override;
     Result SetVertexShader(CDeviceVertexShader *shader) override;
-    Result CreateVertexDeclaration(const VertexElement *elements, uint32_t count,
-                                   std::unique_ptr<CDeviceVertexDeclaration> &out) override;
     Result SetVertexDeclaration(CDeviceVertexDeclaration *declaration) override;
     Result CreateVertexShader(const void *code, uint32_t bytes, std::unique_ptr<CDeviceVertexShader> &out) override;
     Result CreatePixelShader(const void *code, uint32_t bytes, std::unique_ptr<CDevicePixelShader> &out) override;
     Result SetPixelShader(CDevicePixelShader *shader) override;
-    Result SetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
-    Result SetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
-    Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices, uint32_t stride) override;
-    Result SetTransform(TransformState state, const Matrix &matrix) override;
-    Result GetTransform(TransformState state, Matrix &out) override;
-    Result SetLight(uint32_t index, const Light &light) override;
-    Result LightEnable(uint32_t index, bool enable) override;
     Result SetMaterial(const Material &material) override;
-    Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format, Pool pool,
-                              std::unique_ptr<CDeviceVertexBuffer> &out) override;
-    Result CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool pool,
-                             std::unique_ptr<CDeviceIndexBuffer> &out) override;
     Result SetIndices(CDeviceIndexBuffer *buffer) override;
-    Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
-    Result DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
-                                uint32_t startIndex, uint32_t primitiveCount) override;
-    Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
-                                  const void *indices, IndexFormat indexFormat, const void *vertices,
-                                  uint32_t stride) override;
-    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
-                         std::unique_ptr<CDeviceTexture> &out) override;
-    Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
-                                       std::unique_ptr<CDeviceSurface> &out) override;
     Result GetRenderTarget(uint32_t index, CDeviceSurface *&out) override;
     Result UpdateSurface(CDeviceSurface *source, const Rect *sourceRect, CDeviceSurface *target,
                          const Point *targetPoint) override;
     Result ReadBackBuffer(CImage &out) override;
     StreamCounters GetStreamCounters() const override { return streamCounters_; }
+
+protected:
+    Result TraceSetRenderState(RenderState state, uint32_t value) override;
+    Result TraceSetTexture(uint32_t stage, CDeviceTexture *texture) override;
+    Result TraceSetStreamSource(uint32_t stream, CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride) override;
+    Result TraceCreateVertexDeclaration(const VertexElement *elements, uint32_t count) override;
+    Result TraceSetVertexShaderConstantF(uint32_t start, uint32_t count) override;
+    Result TraceSetPixelShaderConstantF(uint32_t start, uint32_t count) override;
+    Result TraceDrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, uint32_t stride) override;
+    Result TraceSetTransform(TransformState state, const Matrix &matrix) override;
+    Result TraceSetLight(uint32_t index, const Light &light) override;
+    Result TraceLightEnable(uint32_t index, bool enable) override;
+    Result TraceCreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t format) override;
+    Result TraceCreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format) override;
+    Result TraceDrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+    Result TraceDrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                     uint32_t startIndex, uint32_t primitiveCount) override;
+    Result TraceDrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                       uint32_t primitiveCount, IndexFormat indexFormat, uint32_t stride) override;
+    Result TraceCreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format) override;
+    Result TraceCreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format) override;
+
+    Result DoSetRenderState(RenderState state, uint32_t value) override;
+    Result DoSetTexture(uint32_t stage, CDeviceTexture *texture) override;
+    Result DoSetStreamSource(CDeviceVertexBuffer *buffer, uint32_t offset, uint32_t stride) override;
+    Result DoCreateVertexDeclaration(uint32_t fvf, std::unique_ptr<CDeviceVertexDeclaration> &out) override;
+    Result DoSetVertexShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
+    Result DoSetPixelShaderConstantF(uint32_t start, const float *data, uint32_t count) override;
+    Result DoDrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void *vertices,
+                             uint32_t stride) override;
+    Result DoSetTransform(TransformState state, const Matrix &matrix) override;
+    Result DoGetTransform(TransformState state, Matrix &out) override;
+    Result DoSetLight(uint32_t index, const Light &light) override;
+    Result DoLightEnable(uint32_t index, bool enable) override;
+    Result DoCreateVertexBuffer(uint32_t length, uint32_t format, std::unique_ptr<CDeviceVertexBuffer> &out) override;
+    Result DoCreateIndexBuffer(uint32_t length, IndexFormat format, std::unique_ptr<CDeviceIndexBuffer> &out) override;
+    Result DoDrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+    Result DoDrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                  uint32_t startIndex, uint32_t primitiveCount) override;
+    Result DoDrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                    uint32_t primitiveCount, const void *indices, IndexFormat indexFormat,
+                                    const void *vertices, uint32_t stride) override;
+    Result DoCreateTexture(uint32_t width, uint32_t height, uint32_t levels, Format format, Pool pool,
+                           std::unique_ptr<CDeviceTexture> &out) override;
+    Result DoCreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                         std::unique_ptr<CDeviceSurface> &out) override;
 
 private:
     // Counts a draw's data streamed as the OpenGL device streams it.
@@ -260,6 +280,8 @@ private:
     uint32_t streamStride_ = 0;
     CRecordingIndexBuffer *indices_ = nullptr;
     std::shared_ptr<CBufferRegistry> buffers_ = std::make_shared<CBufferRegistry>();
+    // The id the text of the last traced creation gave the object it makes.
+    uint32_t announcedId_ = 0;
 };
 
 class CRecordingSystem : public CDisplaySystem {
