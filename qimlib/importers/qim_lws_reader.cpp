@@ -211,7 +211,7 @@ void CLwsReader::ReadLwsClassic(CLwsScene &scene, int version)
         if (ReadFrameKeyword(scene, keyword, tokens))
             continue;
         if (keyword == "CAMERAMOTION") {
-            GiveMotion(AddItem(scene.cameras, kCamera, camera_), ReadLws1Motion(version, scene.framesPerSecond));
+            GiveMotion(AddItem(scene.cameras, kCamera, camera_), ReadClassicMotion(version));
         } else if (keyword == "ZOOMFACTOR") {
             if (camera_)
                 camera_->zoomFactor = LwsToFloat(tokens.Next());
@@ -220,7 +220,7 @@ void CLwsReader::ReadLwsClassic(CLwsScene &scene, int version)
             // version 1, the motion makes its light.
             CLwsLight *light = v2 && lightAwaitsMotion_ ? light_ : AddItem(scene.lights, kLight, light_);
             lightAwaitsMotion_ = false;
-            GiveMotion(light, ReadLws1Motion(version, scene.framesPerSecond));
+            GiveMotion(light, ReadClassicMotion(version));
         } else if (keyword == "LOADOBJECT") {
             objectSection = true;
             AddItem(scene.meshes, kMesh, mesh_)->filePath = tokens.Next(kPathSeparators);
@@ -232,7 +232,7 @@ void CLwsReader::ReadLwsClassic(CLwsScene &scene, int version)
         } else if (keyword == "OBJECTMOTION") {
             if (!objectSection)
                 continue;
-            auto motion = ReadLws1Motion(version, scene.framesPerSecond);
+            auto motion = ReadClassicMotion(version);
             GiveMotion(lastKind_ == kNull ? static_cast<CLwsItem *>(null_) : mesh_, std::move(motion));
         } else if (keyword == "PARENTOBJECT") {
             // Version 2 parents the object the line belongs to; version 1 always the last mesh.
@@ -292,21 +292,13 @@ void CLwsReader::ReadLws2Keyword(CLwsScene &scene, const std::string &keyword, C
     }
 }
 
-std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion(int version, float framesPerSecond)
+std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion()
 {
-    const bool v2 = version == 2;
     // The file's channel count is not used: version 1 motions always have nine channels.
     ReadLine();
     auto motion = std::make_unique<CLwsMotion>();
-    for (int i = 0; i < kLws1Channels; ++i) {
-        auto channel = std::make_unique<CLwsChannel>();
-        if (v2) {
-            // Before the first key the curve holds it; after the last, "EndBehavior" decides.
-            channel->preBehaviour = 1;
-            channel->postBehaviour = 1;
-        }
-        motion->AddChannel(std::move(channel));
-    }
+    for (int i = 0; i < kLws1Channels; ++i)
+        motion->AddChannel(std::make_unique<CLwsChannel>());
     ReadLine();
     const int32_t keys = LwsToInt(CLwsLineTokens(line_).Next());
     // The fourth and fifth values (heading and pitch in the file) change places.
@@ -324,31 +316,67 @@ std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion(int version, float frames
         for (std::string t = secondLine.Next(); !t.empty(); t = secondLine.Next())
             run.push_back(t);
         run.resize(14);
-        float time = static_cast<float>(LwsToInt(run[9]));
-        uint8_t spanType = 0;
-        if (v2) {
-            // Version 2 counts frames and degrees; the engine plays seconds and radians.
-            if (framesPerSecond > 0)
-                time /= framesPerSecond;
-            if (LwsToInt(run[10]) != 0)
-                spanType = 3; // linear
-        }
+        const float time = static_cast<float>(LwsToInt(run[9]));
         const float tension = LwsToFloat(run[11]);
         const float continuity = LwsToFloat(run[12]);
         const float bias = LwsToFloat(run[13]);
         for (int c = 0; c < kLws1Channels; ++c) {
             auto key = std::make_unique<CLwsKey>();
             key->value = LwsToFloat(run[static_cast<size_t>(kValueOfChannel[c])]);
-            if (v2 && c >= 3 && c <= 5)
-                key->value *= kDegreesToRadians;
             key->time = time;
-            key->spanType = spanType;
             key->SetParameter(0, tension);
             key->SetParameter(1, continuity);
             key->SetParameter(2, bias);
             motion->GetChannel(c)->keys.push_back(std::move(key));
         }
     }
+    return motion;
+}
+
+std::unique_ptr<CLwsMotion> CLwsReader::ReadLws2Motion()
+{
+    auto motion = std::make_unique<CLwsMotion>();
+    if (!ReadLine())
+        return motion;
+    // The name usually ends the keyword line; a name on a line of its own is passed over.
+    std::string count = CLwsLineTokens(line_).Next();
+    const bool numeric = !count.empty() && (std::isdigit(static_cast<unsigned char>(count[0])) || count[0] == '-' ||
+                                            count[0] == '+');
+    if (!numeric) {
+        if (!ReadLine())
+            return motion;
+        count = CLwsLineTokens(line_).Next();
+    }
+    const int32_t channels = LwsToInt(count);
+    for (int32_t c = 0; c < channels; ++c) {
+        if (!ReadLine())
+            break;
+        auto channel = std::make_unique<CLwsChannel>();
+        // Before the first key the curve holds it; after the last, "EndBehavior" decides.
+        channel->preBehaviour = 1;
+        channel->postBehaviour = 1;
+        const int32_t keys = LwsToInt(CLwsLineTokens(line_).Next());
+        for (int32_t k = 0; k < keys; ++k) {
+            if (!ReadLine())
+                break;
+            CLwsLineTokens tokens(line_);
+            auto key = std::make_unique<CLwsKey>();
+            key->value = LwsToFloat(tokens.Next());
+            // Rotations are written in degrees; the engine turns in radians.
+            if (c >= 3 && c <= 5)
+                key->value *= kDegreesToRadians;
+            key->time = LwsToFloat(tokens.Next());
+            // The span's shape: 0 a curve through the key (TCB), any other a straight line.
+            key->spanType = LwsToInt(tokens.Next()) != 0 ? 3 : 0;
+            for (int p = 0; p < 3; ++p)
+                key->SetParameter(p, LwsToFloat(tokens.Next()));
+            channel->keys.push_back(std::move(key));
+        }
+        motion->AddChannel(std::move(channel));
+    }
+    // The same order as version 3: the file's heading and pitch change places.
+    if (motion->GetChannelsCount() >= 5)
+        motion->ExchangeChannels(3, 4);
     return motion;
 }
 
