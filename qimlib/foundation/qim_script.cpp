@@ -303,6 +303,8 @@ namespace {
 
 void WriteEntity(CLog &log, const CEntity &entity)
 {
+    // Every entity, nested ones too, comes after an empty line.
+    log.NewLines(1);
     log.BeginNamedBlock(entity.Category().GetBuffer(), entity.Name().GetBuffer());
     for (int i = 0; i < entity.GetPropertiesCount(); ++i) {
         const CProperty *property = entity.GetProperty(i);
@@ -325,9 +327,7 @@ bool SaveScriptFile(const CEntityList &list, const char *path)
     if (!qim::platform::OpenFile(path, "wt"))
         return false;
     CLog log(path);
-    for (int i = 0; i < list.GetCount(); ++i) {
-        log.NewLines(1);
+    for (int i = 0; i < list.GetCount(); ++i)
         WriteEntity(log, *list.GetAt(i));
-    }
     return !log.WriteFailed();
 }

@@ -78,9 +78,10 @@ void CMaterial::Apply()
     if (!device)
         return;
     if (vertexShader_ || pixelShader_) {
-        // The shaders take the colour texture on stage 0 (or none: a texture left there by an
-        // earlier draw must not colour this one); stage 1 modulates by the vertex colour.
-        if (colorTextureOn_ && colorTexture_) {
+        // The shaders take the colour texture on stage 0 whenever there is one, whatever the colour
+        // switch says (or none: a texture left there by an earlier draw must not colour this one);
+        // stage 1 modulates by the vertex colour.
+        if (colorTexture_) {
             device->SetTexture(0, colorTexture_->GetD3DTexture());
             device->SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
         } else {

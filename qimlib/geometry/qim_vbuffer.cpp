@@ -24,7 +24,8 @@ void ReportCreateFailure(Result result)
     switch (result) {
     case Result::OutOfMemory: ShowMessage("Direct3D could not allocate sufficient memory to complete the call."); break;
     case Result::OutOfVideoMemory:
-        ShowMessage("Microsoft® Direct3D® does not have enough display memory to perform the operation.");
+        // The engine's text is Windows-1250: 0xAE is the registered sign.
+        ShowMessage("Microsoft\xAE Direct3D\xAE does not have enough display memory to perform the operation.");
         break;
     case Result::InvalidCall:
         ShowMessage("The method call is invalid. For example, a method's parameter may have an invalid value.");

@@ -5,6 +5,7 @@
 #include "frame/qim_world_base.h"
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_sound.h"
+#include "objects2d/qim_soundlist.h"
 #include "objects2d/qim_wavefile.h"
 
 #include <memory>
@@ -37,6 +38,10 @@ CSound *CreateSound(CWorldBase *world, const CString &fileName)
 
 CSound *CreateSoundFromEntity(CWorldBase *world, const CEntity &entity)
 {
+    // Sounds of scene files live in the global list for good: a name already there (the same
+    // scene started again, or another that declares it too) is not loaded twice.
+    if (auto *known = dynamic_cast<CSound *>(FindSound(entity.Name())); known && known->IsOwnedByList())
+        return known;
     CSound *sound = CreateSound(world, entity.GetPropertyValueAsString("filename"));
     if (!sound)
         return nullptr;

@@ -6,6 +6,7 @@
 #include "objects2d/qim_world2d.h"
 #include "platform/system/qim_assert.h"
 
+#include <algorithm>
 #include <cmath>
 
 void CSpriteEvent::Dump(CLog *log)
@@ -70,18 +71,39 @@ void CSpriteEvent::Advance(float seconds)
     if (active_ != 1 || GetEntriesCount() == 0 || !(period_ > 0.0f) || !std::isfinite(seconds))
         return;
     elapsed_ += seconds;
-    // After a long stall only the place within the sequence matters; never step thousands of times.
-    if (elapsed_ > period_ * 64.0f)
-        elapsed_ = std::fmod(elapsed_, period_) + period_;
+    // After a long stall the steps that only go round the cycle again are left out: the entry
+    // shown is the one stepping through every period would show, without thousands of steps.
+    if (elapsed_ > period_ * 64.0f) {
+        const double period = period_;
+        // The loop below steps while more than a period is left: that many steps in all.
+        double steps = std::ceil(double(elapsed_) / period) - 1.0;
+        double rest = double(elapsed_) - steps * period;
+        if (rest <= 0.0) {
+            steps -= 1.0;
+            rest += period;
+        }
+        // Stepping from the first to the last entry starts over at once: the cycle holds every
+        // entry but the last.
+        const double cycle = GetEntriesCount() > 1 ? double(GetEntriesCount() - 1) : 1.0;
+        const int remaining = int(std::fmod(steps, cycle));
+        for (int i = 0; i < remaining; ++i)
+            Step();
+        elapsed_ = float(std::min(rest, period));
+    }
     while (elapsed_ > period_) {
         elapsed_ -= period_;
-        if (currentIndex_ + 1 < GetEntriesCount()) {
-            ++currentIndex_;
-            EnterEntry();
-        }
-        if (currentIndex_ == GetEntriesCount() - 1)
-            Start();
+        Step();
     }
+}
+
+void CSpriteEvent::Step()
+{
+    if (currentIndex_ + 1 < GetEntriesCount()) {
+        ++currentIndex_;
+        EnterEntry();
+    }
+    if (currentIndex_ == GetEntriesCount() - 1)
+        Start();
 }
 
 void CSpriteEvent::EnterEntry()

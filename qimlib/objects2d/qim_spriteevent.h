@@ -51,6 +51,8 @@ public:
     CSoundBase *GetSound() const { return sound_.Get(); }
 
 private:
+    // One period's step: the next entry, or the first again from the last.
+    void Step();
     // The entry that has just become current: its picture, and its sound when it names one.
     void EnterEntry();
 

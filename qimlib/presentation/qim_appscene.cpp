@@ -66,8 +66,8 @@ void CAppScene::Finish()
     scenes3d_.DeleteAll();
     sprites_.DeleteAll();
     methods_.DeleteAll();
-    // The next start builds its sounds anew: the idle ones nobody took would only pile up.
-    DeleteIdleUnownedSounds();
+    // Sounds of the scene file stay in the global list: a later scene's button may name one. A
+    // restart finds them there instead of loading them again.
 }
 
 void CAppScene::Update() { sprites_.UpdateAll(); }

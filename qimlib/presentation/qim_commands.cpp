@@ -81,6 +81,12 @@ bool IsSafeLogPath(const std::string &path)
 void ExecuteSceneCommand(CScenesManager &scenes, CScene &scene, const CString &command, const CString *param)
 {
     if (command == "PLAY") {
+        // A scene whose start method plays it again (directly or through another scene) would
+        // recurse without end; the scene being started stays the current one.
+        if (scene.IsActivating()) {
+            scene.Activate();
+            return;
+        }
         scenes.SetCurrent(&scene);
         scene.Activate();
     } else if (command == "PLAYLOOP") {

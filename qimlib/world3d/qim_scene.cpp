@@ -2,6 +2,7 @@
 
 #include "foundation/qim_entity.h"
 #include "foundation/qim_log.h"
+#include "foundation/qim_message.h"
 #include "foundation/qim_methodsmanager.h"
 #include "frame/qim_3ddevice.h"
 #include "frame/qim_world_base.h"
@@ -276,8 +277,20 @@ void CScene::SetAmbientColour(float red, float green, float blue)
     ambient_.blue = blue;
 }
 
-void CScene::Activate()
+bool CScene::Activate()
 {
+    if (activating_) {
+        if (!reportedReentry_) {
+            reportedReentry_ = true;
+            DebugPrint("3D scene %s is played again by its own start: ignored\n", CNamed2::GetName().GetBuffer());
+        }
+        return false;
+    }
+    struct Flag {
+        bool &flag;
+        explicit Flag(bool &f) : flag(f) { flag = true; }
+        ~Flag() { flag = false; }
+    } running(activating_);
     EnsureContent();
     runningOneShots_ = 0;
     for (int i = 0; i < objects_.GetCount(); ++i) {
@@ -289,6 +302,7 @@ void CScene::Activate()
     if (CWorldBase *world = GetWorld())
         world->SetScene3D(this);
     start_.Run();
+    return true;
 }
 
 void CScene::OneShotEnded()

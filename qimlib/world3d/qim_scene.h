@@ -91,8 +91,11 @@ public:
     int GetCollisionMeshesCount() const { return Built().collisionMeshes_.GetCount(); }
 
     // Plays every object's first motion once, restarts the timeline, becomes the world's 3D scene
-    // and runs the start method.
-    void Activate();
+    // and runs the start method. A start method that plays this scene again (itself, or through
+    // another scene) is not followed: the repeat is ignored, logged once, and false returned.
+    bool Activate();
+    // True while Activate runs, start method included.
+    bool IsActivating() const { return activating_; }
     void StopTimeline() { SetRunning(0); }
     // One-shot motions of the objects: when the last one ends the timeline stops and the finish
     // method runs.
@@ -135,6 +138,8 @@ private:
     CArrayPtr<CObject3D> collisionMeshes_;
     Colour ambient_;
     int32_t runningOneShots_ = 0;
+    bool activating_ = false;
+    bool reportedReentry_ = false;
     CMethodHook start_;
     CMethodHook finish_;
     mutable std::function<void(CScene &)> deferred_;

@@ -34,7 +34,7 @@ expect_line "version 5 camera" 1 '"type": "Camera", "position": [12, 12, -14]'
 expect_line "version 5 at 0" 2 '{"t": 0, '
 expect_line "version 5 box at 0" 2 '"type": "Shape", "position": [0, 1, -1]'
 
-# Version 2: frames and degrees become seconds and radians; the move repeats after one second.
+# Version 2: degrees become radians; the move repeats after one second.
 expect_status 0 "version 2" "$tool" scene eval "$lw/scene_v2.lws" 0.5 1.5
 expect_line "version 2" 1 '"type": "Shape", "position": [1.5, 0, 0]'
 expect_line "version 2 repeated" 2 '"type": "Shape", "position": [1.5, 0, 0]'

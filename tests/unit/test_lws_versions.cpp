@@ -295,7 +295,7 @@ TEST(LwsVersions, HostileFilesStayWithinTheModel)
     }
 }
 
-TEST(LwsVersions, Version2SceneReadsLikeVersion1InSecondsAndRadians)
+TEST(LwsVersions, Version2SceneReadsItsChannelBlocksInSecondsAndRadians)
 {
     const LoadedLws m = LoadLwsPath(kLwsData + "scene_v2.lws");
     EXPECT_TRUE(m.messages.empty());
@@ -313,7 +313,7 @@ TEST(LwsVersions, Version2SceneReadsLikeVersion1InSecondsAndRadians)
     EXPECT_EQ(mesh.filePath, CString("Objects\\Box Model.lwo"));
     ASSERT_EQ(mesh.motion->GetChannelsCount(), 9);
     EXPECT_FLOAT_EQ(KeyOf(mesh, 0, 1).value, 3);
-    EXPECT_FLOAT_EQ(KeyOf(mesh, 0, 1).time, 1); // frame 30 at 30 frames per second
+    EXPECT_FLOAT_EQ(KeyOf(mesh, 0, 1).time, 1); // seconds, as written
     EXPECT_FLOAT_EQ(KeyOf(mesh, 4, 0).value, kPi / 2); // heading 90 degrees
     EXPECT_FLOAT_EQ(KeyOf(mesh, 3, 0).value, kPi / 4); // pitch 45 degrees
     EXPECT_FLOAT_EQ(KeyOf(mesh, 4, 1).value, kPi);

@@ -87,7 +87,7 @@ TEST_F(SceneObjectsTest, EveryEntryKindIsBuiltAndAClickReachesTheSlideshow)
     EXPECT_EQ(world.calls->CallsStartingWith("DrawPrimitiveUP").size(), 1u);
 }
 
-TEST_F(SceneObjectsTest, ASceneSwitchClearsButtonsTheirSoundsAndIdleSounds)
+TEST_F(SceneObjectsTest, ASceneSwitchClearsButtonsAndTheirSoundsAndKeepsTheOtherSounds)
 {
     SetCurrentScene("menu");
     menu.Start();
@@ -98,15 +98,17 @@ TEST_F(SceneObjectsTest, ASceneSwitchClearsButtonsTheirSoundsAndIdleSounds)
     EXPECT_EQ(menu.GetSprites().GetCount(), 0);
     EXPECT_EQ(menu.GetMethods().GetCount(), 0);
     EXPECT_EQ(FindSound("click"), nullptr) << "went with its button";
-    EXPECT_EQ(FindSound("unused"), nullptr) << "idle and held by nobody: the next start builds it anew";
+    CSoundBase *unused = FindSound("unused");
+    EXPECT_NE(unused, nullptr) << "a scene file's sound stays in the global list";
 
-    // Back again: everything is built anew, once.
+    // Back again: the button and its sound are built anew, once; the kept sound is not loaded twice.
     RequestScene("menu");
     RunFrame();
     EXPECT_EQ(world.World()->GetButtonsManager()->GetCount(), 1);
     EXPECT_EQ(GetSoundsCount(), 2);
+    EXPECT_EQ(FindSound("unused"), unused);
 
-    // A sound still playing at a switch plays on, and goes at a later switch once it has ended.
+    // A sound still playing at a switch plays on.
     CSoundBase *playing = FindSound("unused");
     playing->PlayLoop();
     RequestScene("other");

@@ -441,6 +441,7 @@ TEST(ScriptSave, ExactText)
                               "scene intro\n"
                               "{\n"
                               "\ttype = wav\n"
+                              "\t\n" // child entities come after an empty line too
                               "\tmusic m1\n"
                               "\t{\n"
                               "\t\tvolume = 0.5\n"

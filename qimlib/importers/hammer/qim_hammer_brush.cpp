@@ -4,6 +4,8 @@
 #include "platform/system/qim_assert.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -28,6 +30,72 @@ CBoundingBox PolygonBounds(const CPolygon &polygon)
         box.max = CVector3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
     }
     return box;
+}
+
+// A face's polygon starts as a square this far out on its plane: beyond any map's extent.
+constexpr double kFarAway = 1.0e6;
+
+struct Point {
+    double x, y, z;
+};
+
+double SignedDistance(const CPlane &plane, const Point &p)
+{
+    const CVector3 &n = plane.GetNormal();
+    return double(n.x) * p.x + double(n.y) * p.y + double(n.z) * p.z + double(plane.GetDistance());
+}
+
+// A square on the plane, centred on the point of the plane nearest the origin.
+std::vector<Point> PlaneSquare(const CPlane &plane)
+{
+    const CVector3 &n = plane.GetNormal();
+    const double nx = n.x, ny = n.y, nz = n.z;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!std::isfinite(length) || !std::isfinite(double(plane.GetDistance())) || length == 0)
+        return {};
+    const double ux = nx / length, uy = ny / length, uz = nz / length, d = plane.GetDistance() / length;
+    // Any direction not along the normal gives the square's first axis.
+    double ax = 0, ay = 0, az = 0;
+    if (std::abs(ux) <= std::abs(uy) && std::abs(ux) <= std::abs(uz))
+        ax = 1;
+    else if (std::abs(uy) <= std::abs(uz))
+        ay = 1;
+    else
+        az = 1;
+    // s = normalise(a x u), t = u x s.
+    double sx = ay * uz - az * uy, sy = az * ux - ax * uz, sz = ax * uy - ay * ux;
+    const double sl = std::sqrt(sx * sx + sy * sy + sz * sz);
+    sx /= sl, sy /= sl, sz /= sl;
+    const double tx = uy * sz - uz * sy, ty = uz * sx - ux * sz, tz = ux * sy - uy * sx;
+    const Point centre{-ux * d, -uy * d, -uz * d};
+    const double r = kFarAway;
+    auto at = [&](double a, double b) {
+        return Point{centre.x + (sx * a + tx * b) * r, centre.y + (sy * a + ty * b) * r, centre.z + (sz * a + tz * b) * r};
+    };
+    return {at(-1, -1), at(1, -1), at(1, 1), at(-1, 1)};
+}
+
+// The part of a convex polygon that is not in front of the plane (corners within the plane's
+// tolerance stay, as the corners of the triple intersections do).
+std::vector<Point> ClipBehind(const std::vector<Point> &polygon, const CPlane &plane)
+{
+    const double e = CPlane::kEpsilon;
+    std::vector<Point> kept;
+    kept.reserve(polygon.size() + 1);
+    const size_t count = polygon.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Point &a = polygon[i];
+        const Point &b = polygon[(i + 1) % count];
+        const double da = SignedDistance(plane, a), db = SignedDistance(plane, b);
+        if (da <= e)
+            kept.push_back(a);
+        if ((da <= e) != (db <= e)) {
+            // The edge crosses the plane: the corner where it meets it.
+            const double t = da / (da - db);
+            kept.push_back(Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
+        }
+    }
+    return kept;
 }
 
 void DumpPoint(CLog *log, const CVector3 &p)
@@ -153,23 +221,27 @@ void CHammerBrush::BuildPolygons()
     const size_t n = faces_.size();
     for (const auto &face : faces_)
         face->polygon = CPolygon();
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 1; j < n; ++j)
-            for (size_t k = j + 1; k < n; ++k) {
-                CVector3 corner;
-                if (!IntersectPlanes(faces_[i]->plane, faces_[j]->plane, faces_[k]->plane, corner))
-                    continue;
-                bool outside = false;
-                for (size_t m = 0; m < n && !outside; ++m)
-                    outside = faces_[m]->plane.IsInFront(corner);
-                if (outside)
-                    continue;
-                // Repeats of a corner would make the polygon's own plane (its first three
-                // vertices) degenerate.
-                for (size_t f : {i, j, k})
-                    if (!HasCorner(faces_[f]->polygon, corner))
-                        faces_[f]->polygon.AddVertex(corner);
-            }
+    for (size_t f = 0; f < n; ++f) {
+        const CPlane &plane = faces_[f]->plane;
+        if (plane.IsDegenerate())
+            continue;
+        // The face's plane, as a square far larger than any map, cut by every other face's plane.
+        std::vector<Point> polygon = PlaneSquare(plane);
+        for (size_t c = 0; c < n && polygon.size() >= 3; ++c)
+            if (c != f && !faces_[c]->plane.IsDegenerate())
+                polygon = ClipBehind(polygon, faces_[c]->plane);
+        CPolygon &out = faces_[f]->polygon;
+        for (const Point &p : polygon) {
+            // A corner left on the square's edge belongs to no other face: the brush is open there.
+            if (!(std::abs(p.x) < kFarAway / 2 && std::abs(p.y) < kFarAway / 2 && std::abs(p.z) < kFarAway / 2))
+                continue;
+            const CVector3 corner(float(p.x), float(p.y), float(p.z));
+            // Repeats of a corner would make the polygon's own plane (its first three vertices)
+            // degenerate.
+            if (!HasCorner(out, corner))
+                out.AddVertex(corner);
+        }
+    }
     for (const auto &face : faces_) {
         CPolygon &polygon = face->polygon;
         if (polygon.GetVertexCount() < 3)

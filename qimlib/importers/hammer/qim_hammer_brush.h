@@ -63,9 +63,10 @@ public:
     // Links the faces, and their polygons, in order.
     void Chain();
 
-    // Every triple of face planes meets in a corner; the corners on no face's outer side make the
-    // polygons, ordered around their centres, wound like their faces, with texture coordinates.
-    // A corner shared by more than three planes is kept once.
+    // Each face's polygon is its plane cut by every other face's plane (the corners the triples of
+    // planes meet in that lie on no face's outer side), ordered around its centre, wound like its
+    // face, with texture coordinates. A corner shared by more than three planes is kept once.
+    // Quadratic in the faces: brushes of hundreds of faces (spheres, cylinders) load.
     void BuildPolygons();
 
     // The box of the polygons' vertices, from BuildPolygons; none without vertices.

@@ -17,8 +17,9 @@ class CHammerFace;
 class CHammerMap;
 class CLog;
 
-// Faces a brush may have; a brush with more is left out.
-constexpr int kMaxHammerBrushFaces = 128;
+// Faces a brush may have; a brush with more is left out. Real brushes have hundreds at most (a
+// sphere of an editor); the bound only stops hostile files, whose polygons cost the square of it.
+constexpr int kMaxHammerBrushFaces = 4096;
 
 class CHammerReader {
 public:

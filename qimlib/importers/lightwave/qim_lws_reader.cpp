@@ -228,7 +228,7 @@ std::span<const CLwsReader::Keyword> CLwsReader::Version1Keywords()
         {"CAMERAMOTION",
          [](CLwsReader &r, CLwsScene &scene, CLwsLineTokens &) {
              r.GiveMotion(r.AddItem(scene.cameras, kCamera, r.camera_),
-                          r.ReadLws1Motion(r.version_, scene.framesPerSecond));
+                          r.ReadClassicMotion(r.version_));
          }},
         {"ZOOMFACTOR",
          [](CLwsReader &r, CLwsScene &, CLwsLineTokens &tokens) {
@@ -242,7 +242,7 @@ std::span<const CLwsReader::Keyword> CLwsReader::Version1Keywords()
              CLwsLight *light = r.version_ == 2 && r.lightAwaitsMotion_ ? r.light_
                                                                       : r.AddItem(scene.lights, kLight, r.light_);
              r.lightAwaitsMotion_ = false;
-             r.GiveMotion(light, r.ReadLws1Motion(r.version_, scene.framesPerSecond));
+             r.GiveMotion(light, r.ReadClassicMotion(r.version_));
          }},
         {"LOADOBJECT",
          [](CLwsReader &r, CLwsScene &scene, CLwsLineTokens &tokens) {
@@ -257,10 +257,10 @@ std::span<const CLwsReader::Keyword> CLwsReader::Version1Keywords()
                  null->name = tokens.Next(kPathSeparators);
          }},
         {"OBJECTMOTION",
-         [](CLwsReader &r, CLwsScene &scene, CLwsLineTokens &) {
+         [](CLwsReader &r, CLwsScene &, CLwsLineTokens &) {
              if (!r.objectSection_)
                  return;
-             auto motion = r.ReadLws1Motion(r.version_, scene.framesPerSecond);
+             auto motion = r.ReadClassicMotion(r.version_);
              r.GiveMotion(r.lastKind_ == kNull ? static_cast<CLwsItem *>(r.null_) : r.mesh_, std::move(motion));
          }},
         {"PARENTOBJECT",
@@ -377,21 +377,13 @@ void CLwsReader::ReadAmbientIntensity(CLwsReader &, CLwsScene &scene, CLwsLineTo
     scene.ambientIntensity = LwsToFloat(tokens.Next());
 }
 
-std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion(int version, float framesPerSecond)
+std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion()
 {
-    const bool v2 = version == 2;
     // The file's channel count is not used: version 1 motions always have nine channels.
     ReadLine();
     auto motion = std::make_unique<CLwsMotion>();
-    for (int i = 0; i < kLws1Channels; ++i) {
-        auto channel = std::make_unique<CLwsChannel>();
-        if (v2) {
-            // Before the first key the curve holds it; after the last, "EndBehavior" decides.
-            channel->preBehaviour = 1;
-            channel->postBehaviour = 1;
-        }
-        motion->AddChannel(std::move(channel));
-    }
+    for (int i = 0; i < kLws1Channels; ++i)
+        motion->AddChannel(std::make_unique<CLwsChannel>());
     ReadLine();
     const int32_t keys = LwsToInt(CLwsLineTokens(line_).Next());
     // The fourth and fifth values (heading and pitch in the file) change places.
@@ -409,31 +401,67 @@ std::unique_ptr<CLwsMotion> CLwsReader::ReadLws1Motion(int version, float frames
         for (std::string t = secondLine.Next(); !t.empty(); t = secondLine.Next())
             run.push_back(t);
         run.resize(14);
-        float time = static_cast<float>(LwsToInt(run[9]));
-        uint8_t spanType = 0;
-        if (v2) {
-            // Version 2 counts frames and degrees; the engine plays seconds and radians.
-            if (framesPerSecond > 0)
-                time /= framesPerSecond;
-            if (LwsToInt(run[10]) != 0)
-                spanType = 3; // linear
-        }
+        const float time = static_cast<float>(LwsToInt(run[9]));
         const float tension = LwsToFloat(run[11]);
         const float continuity = LwsToFloat(run[12]);
         const float bias = LwsToFloat(run[13]);
         for (int c = 0; c < kLws1Channels; ++c) {
             auto key = std::make_unique<CLwsKey>();
             key->value = LwsToFloat(run[static_cast<size_t>(kValueOfChannel[c])]);
-            if (v2 && c >= 3 && c <= 5)
-                key->value *= kDegreesToRadians;
             key->time = time;
-            key->spanType = spanType;
             key->SetParameter(0, tension);
             key->SetParameter(1, continuity);
             key->SetParameter(2, bias);
             motion->GetChannel(c)->keys.push_back(std::move(key));
         }
     }
+    return motion;
+}
+
+std::unique_ptr<CLwsMotion> CLwsReader::ReadLws2Motion()
+{
+    auto motion = std::make_unique<CLwsMotion>();
+    if (!ReadLine())
+        return motion;
+    // The name usually ends the keyword line; a name on a line of its own is passed over.
+    std::string count = CLwsLineTokens(line_).Next();
+    const bool numeric = !count.empty() && (std::isdigit(static_cast<unsigned char>(count[0])) || count[0] == '-' ||
+                                            count[0] == '+');
+    if (!numeric) {
+        if (!ReadLine())
+            return motion;
+        count = CLwsLineTokens(line_).Next();
+    }
+    const int32_t channels = LwsToInt(count);
+    for (int32_t c = 0; c < channels; ++c) {
+        if (!ReadLine())
+            break;
+        auto channel = std::make_unique<CLwsChannel>();
+        // Before the first key the curve holds it; after the last, "EndBehavior" decides.
+        channel->preBehaviour = 1;
+        channel->postBehaviour = 1;
+        const int32_t keys = LwsToInt(CLwsLineTokens(line_).Next());
+        for (int32_t k = 0; k < keys; ++k) {
+            if (!ReadLine())
+                break;
+            CLwsLineTokens tokens(line_);
+            auto key = std::make_unique<CLwsKey>();
+            key->value = LwsToFloat(tokens.Next());
+            // Rotations are written in degrees; the engine turns in radians.
+            if (c >= 3 && c <= 5)
+                key->value *= kDegreesToRadians;
+            key->time = LwsToFloat(tokens.Next());
+            // The span's shape: 0 a curve through the key (TCB), any other a straight line.
+            key->spanType = LwsToInt(tokens.Next()) != 0 ? 3 : 0;
+            for (int p = 0; p < 3; ++p)
+                key->SetParameter(p, LwsToFloat(tokens.Next()));
+            channel->keys.push_back(std::move(key));
+        }
+        motion->AddChannel(std::move(channel));
+    }
+    // The same order as version 3: the file's heading and pitch change places.
+    if (motion->GetChannelsCount() >= 5)
+        motion->ExchangeChannels(3, 4);
     return motion;
 }
 

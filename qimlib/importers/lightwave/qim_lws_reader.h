@@ -95,7 +95,12 @@ private:
     void ReadBehaviour(CLwsLineTokens &tokens, bool before);
 
     void ReadLwsClassic(CLwsScene &scene, int version);
-    std::unique_ptr<CLwsMotion> ReadLws1Motion(int version, float framesPerSecond);
+    // The motion block after a motion's keyword line: nine channels of keys of two lines each.
+    std::unique_ptr<CLwsMotion> ReadLws1Motion();
+    // Version 2: a channel count, then per channel its key count and one line per key (value,
+    // time in seconds, span shape, tension, continuity, bias); rotations are in degrees.
+    std::unique_ptr<CLwsMotion> ReadLws2Motion();
+    std::unique_ptr<CLwsMotion> ReadClassicMotion(int version) { return version == 2 ? ReadLws2Motion() : ReadLws1Motion(); }
     // Gives the motion to the item (when there is one) and remembers it for the behaviour lines.
     void GiveMotion(CLwsItem *item, std::unique_ptr<CLwsMotion> motion);
     std::unique_ptr<CLwsMotion> ReadLws5Motion();

@@ -39,6 +39,81 @@ int RefuseInclude(MOJOSHADER_includeType, const char *, const char *, const char
 
 void NoClose(const char *, MOJOSHADER_malloc, MOJOSHADER_free, void *) {}
 
+// The first word of the text that is not blank space, a comment or a preprocessor line, and the
+// line it is on; false when there is none.
+bool FirstWord(const char *text, size_t size, std::string &word, int &line)
+{
+    line = 1;
+    size_t i = 0;
+    auto skipLine = [&] {
+        while (i < size && text[i] != '\n')
+            ++i;
+    };
+    while (i < size) {
+        const char c = text[i];
+        const char next = i + 1 < size ? text[i + 1] : '\0';
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == ';' || c == '#' || (c == '/' && next == '/')) {
+            skipLine();
+        } else if (c == '/' && next == '*') {
+            for (i += 2; i < size && !(text[i] == '*' && i + 1 < size && text[i + 1] == '/'); ++i)
+                line += text[i] == '\n';
+            i += 2;
+        } else {
+            size_t end = i;
+            while (end < size && !std::strchr(" \t\r\n;,/", text[end]))
+                ++end;
+            word.assign(text + i, end - i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Versions the assembler knows. It reads memory it never set when it is given text holding NUL
+// bytes or a malformed version line (its lexer relies on a terminated string and its version
+// parser on well-formed numbers), so only text it can take safely reaches it.
+bool KnownVersion(std::string word)
+{
+    static const char *const kVersions[] = {"vs_1_1", "vs_2_0", "vs_2_x", "vs_3_0", "ps_1_1", "ps_1_2",
+                                            "ps_1_3", "ps_1_4", "ps_2_0", "ps_2_x", "ps_3_0"};
+    for (char &c : word)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    for (const char *version : kVersions)
+        if (word == version)
+            return true;
+    return false;
+}
+
+// A message when the text is not one to hand to the assembler.
+bool RefuseText(const std::string &fileName, const char *text, size_t size, std::vector<ShaderMessage> &out)
+{
+    if (const void *nul = size ? std::memchr(text, '\0', size) : nullptr) {
+        const size_t at = size_t(static_cast<const char *>(nul) - text);
+        int line = 1;
+        for (size_t i = 0; i < at; ++i)
+            line += text[i] == '\n';
+        out.push_back({fileName, line, "the text holds a NUL byte"});
+        return true;
+    }
+    std::string word;
+    int line = 0;
+    if (FirstWord(text, size, word, line) && !KnownVersion(word)) {
+        if (word.size() > 32)
+            word = word.substr(0, 32) + "...";
+        out.push_back({fileName, line,
+                       "the text must begin with a shader version (vs_1_1, vs_2_0, vs_2_x, vs_3_0, ps_1_1 to "
+                       "ps_1_4, ps_2_0, ps_2_x, ps_3_0), not \"" +
+                           word + "\""});
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string AssembledShader::VersionName() const
@@ -54,6 +129,8 @@ bool AssembleShaderText(const std::string &fileName, const char *text, size_t si
         out.messages.push_back({fileName, 0, "file too large"});
         return false;
     }
+    if (RefuseText(fileName, size ? text : "", size, out.messages))
+        return false;
     // The library's lexer never returns from a quote that runs to the end of the text: the text
     // always ends with a line feed, which closes it.
     std::string source(size ? text : "", size);

@@ -13,8 +13,11 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-// Its channel widening, inlined with a channel count known only at run time, looks unbounded to GCC.
+#ifndef __clang__
+// Its channel widening, inlined with a channel count known only at run time, looks unbounded to GCC
+// (clang has no such warning, and would refuse the unknown name under -Werror).
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -56,6 +59,28 @@ bool IsJpeg(const uint8_t *data, size_t size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
+// Every chunk up to the end marker holds the bytes its length claims. The decoder grows its buffer
+// to a data chunk's claimed length before it reads: a few hundred bytes claiming a gigabyte would
+// cost a gigabyte first.
+bool PngChunksFit(const uint8_t *data, size_t size)
+{
+    size_t at = 8;
+    while (size - at >= 8) {
+        const uint32_t length = LoadU32BE(data + at);
+        // A length above 2^31 - 1 is not a PNG's.
+        if (length > 0x7FFFFFFFu || length > size - at - 8)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        // The check value after the data may be cut off; the next chunk then is not there.
+        at += 8 + size_t(length);
+        if (size - at < 4)
+            return true;
+        at += 4;
+    }
+    return true;
+}
+
 // The most pixels `size` bytes can describe: an uncompressed picture (BMP, TGA) must hold every
 // pixel it claims; compressed ones are bounded by the best ratio their coding allows (deflate
 // 1032:1 at one bit a pixel, TGA runs of 128 pixels in two bytes, a JPEG block of 64 pixels in one
@@ -78,7 +103,7 @@ bool FitsInput(const uint8_t *data, size_t size, int width, int height)
     if (IsJpeg(data, size))
         return pixels <= uint64_t(size) * 512;
     if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0)
-        return pixels <= uint64_t(size) * 8 * 1032;
+        return pixels <= uint64_t(size) * 8 * 1032 && PngChunksFit(data, size);
     // Otherwise stb took it for a TGA.
     if (size < 18)
         return false;
