@@ -22,6 +22,7 @@ struct DevicesState {
     std::unique_ptr<CInputSystem> input;
     std::unique_ptr<CKeyboardDevice> keyboard;
     uint8_t keys[256] = {};
+    int rate = kDefaultSoundRate;
 };
 
 DevicesState &State()
@@ -66,7 +67,7 @@ bool StartSound(CNativeWindow *window)
     DevicesState &state = State();
     state.sound.reset();
     FinishStoppingSound();
-    state.sound = CAudioDevice::Create();
+    state.sound = CAudioDevice::Create(uint32_t(state.rate));
     if (!state.sound) {
         Line("Direct Sound creation - FAILED!");
         return false;
@@ -76,9 +77,13 @@ bool StartSound(CNativeWindow *window)
         Line("Direct Sound SetCooperativeLevel - FAILED!");
         return false;
     }
-    SetPrimaryFormat(2, 22050, 16);
+    SetPrimaryFormat(2, state.rate, 16);
     return true;
 }
+
+void SetSoundRate(int hz) { State().rate = hz >= 8000 && hz <= 192000 ? hz : kDefaultSoundRate; }
+
+int GetSoundRate() { return State().rate; }
 
 long SetPrimaryFormat(int channels, int frequency, int bits)
 {

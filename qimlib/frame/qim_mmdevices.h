@@ -20,8 +20,13 @@ class CKeyboardDevice;
 bool StartDevices(qim::platform::CNativeWindow *window, bool hardware, CLog *log);
 void StopDevices();
 
-// The sound device: opened on the default output with the primary format 2 channels, 22050 Hz, 16 bits.
+// The sound device: opened on the default output with the primary format 2 channels, 16 bits, at
+// the rate SetSoundRate chose (22050 Hz unless told otherwise).
 bool StartSound(qim::platform::CNativeWindow *window);
+// The mixer's rate for the next StartSound: 8000..192000 Hz; anything else means 22050 Hz.
+void SetSoundRate(int hz);
+int GetSoundRate();
+constexpr int kDefaultSoundRate = 22050;
 // The device is gone at once, but its output closes in the background (SDL lets the last blocks
 // drain); FinishStoppingSound waits for that, as do StartSound and the end of the process.
 void StopSound();

@@ -49,6 +49,8 @@ public:
     CSoundRef music;
     CString musicFile;
     CString musicType;
+    // The mixer's rate from the description's "audio_rate" (0: not given).
+    int audioRate = 0;
     std::vector<CEpisode *> episodes;
     uint8_t active = 1;
 };

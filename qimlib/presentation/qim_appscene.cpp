@@ -88,7 +88,7 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
     }
     CWorld *world = GetWorld();
     if (const CEntity *entry = scene->GetEntity("music", 0); entry && world) {
-        if (entry->PropertyExists("type") && entry->GetPropertyValueAsString("type") == "wav") {
+        if (!entry->PropertyExists("type") || IsMusicType(entry->GetPropertyValueAsString("type"))) {
             if (CMusic *music = world->GetLoader()->CreateMusic(entry->GetPropertyValueAsString("filename"))) {
                 music->SetName(entry->Name());
                 if (entry->PropertyExists("mth_start"))

@@ -70,6 +70,8 @@ void ReadApplicationDescription(const CString &file, int &width, int &height, in
         app.musicFile = music->GetPropertyValueAsString("filename");
         app.musicType = music->GetPropertyValueAsString("type");
     }
+    if (application->PropertyExists("audio_rate"))
+        app.audioRate = application->GetPropertyValueAsInt("audio_rate");
     app.applicationName = application->PropertyExists("name") ? application->GetPropertyValueAsString("name") : CString("Application");
     if (application->PropertyExists("height"))
         height = application->GetPropertyValueAsInt("height");

@@ -1,5 +1,6 @@
 #include "presentation/qim_runtime.h"
 
+#include "foundation/qim_entity.h"
 #include "foundation/qim_inifile.h"
 #include "foundation/qim_log.h"
 #include "foundation/qim_path.h"
@@ -11,6 +12,7 @@
 #include "frame/qim_window.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
+#include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_soundlist.h"
 #include "platform/files/qim_fs.h"
 #include "platform/gpu/qim_display_lost.h"
@@ -66,6 +68,13 @@ bool RunApplication(int count, const char *const *arguments, const char *descrip
 
 namespace {
 
+// The mixer's rate: the configuration's SOUND/RATE, else the description's "audio_rate", else 22050 Hz.
+void ChooseSoundRate(const CApplication &app)
+{
+    const int configured = app.configuration->ReadInt("SOUND", "RATE");
+    SetSoundRate(configured > 0 ? configured : app.audioRate);
+}
+
 // Frames follow the display's refresh unless "-unpaced" or the configuration's DISPLAY/UNPACED
 // asks for as many as can be drawn.
 void ChoosePacing(const CApplication &app)
@@ -82,6 +91,7 @@ bool Initialize(int count, const char *const *arguments, int width, int height, 
     app.switches = CSwitches();
     ParseSwitches(count, arguments, app.switches);
     ChoosePacing(app);
+    ChooseSoundRate(app);
     const bool log = app.switches.log != 0;
     const bool windowed = app.switches.windowed != 0;
 
@@ -122,7 +132,8 @@ bool Initialize(int count, const char *const *arguments, int width, int height, 
         app.currentEpisode->Start();
     if (app.currentScene)
         app.currentScene->Start();
-    if (app.musicType == "wav") {
+    // A music entry without a type plays as well as one whose type names its format.
+    if (!app.musicFile.IsEmpty() && (app.musicType == CEntity::kMissingString || IsMusicType(app.musicType))) {
         if (CMusic *music = app.world->GetLoader()->CreateMusic(app.musicFile)) {
             music->SetName(app.musicFile);
             app.music.Set(music);

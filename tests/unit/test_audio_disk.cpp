@@ -1,11 +1,13 @@
 // The sound device for real, with SDL's disk driver writing the mixed output to a file.
 
 #include "frame/qim_mmdevices.h"
+#include "media_test_support.h"
 #include "objects2d/qim_music.h"
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_soundlist.h"
 #include "objects2d/qim_wavefile.h"
+#include "platform/files/qim_fs.h"
 #include "platform/system/qim_clock.h"
 #include "scene_test_support.h"
 
@@ -155,4 +157,50 @@ TEST_F(DiskAudioTest, StoppedOutputClosesInTheBackgroundAndKeepsWhatPlayed)
     ASSERT_NE(first, out.end());
     const std::vector<int16_t> heard(first - (first - out.begin()) % 2, out.end());
     EXPECT_NEAR(MeasureFrequency(heard, 0, 2, 22050), 440.0, 3.0);
+}
+
+// Music of each compressed format (and ffmpeg's WAV, with its LIST chunk) through the real device:
+// decoded on the refill thread, heard at its pitch and level, for as long as the signal lasts.
+TEST_F(DiskAudioTest, MusicOfEveryFormatIsHeardAtItsPitchLevelAndLength)
+{
+    const struct {
+        const char *file;
+        std::vector<std::string> codec;
+        uint32_t rate;
+    } cases[] = {
+        {"tone.ogg", {"-c:a", "libvorbis", "-q:a", "8"}, 44100},
+        {"tone.opus", {"-c:a", "libopus", "-b:a", "160k"}, 48000},
+        {"tone.flac", {"-c:a", "flac"}, 44100},
+        {"tone.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, 44100},
+        {"tone.wav", {"-c:a", "pcm_s16le"}, 22050},
+    };
+    const std::vector<int16_t> reference = ToneSamples(440.0, 1.0, 22050, world.Dir().Path("reference.raw"));
+    ASSERT_FALSE(reference.empty());
+    std::filesystem::create_directories(world.Dir().Path("music"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(MakeToneFile(world.Dir().Path(std::string("music/") + c.file), 440.0, 1.0, c.rate, c.codec));
+        ClearPathCache();
+        OpenDisk("30");
+        CSoundRef music(CreateMusic(world.World(), c.file));
+        ASSERT_TRUE(music);
+        music->Play();
+        ASSERT_TRUE(WaitFor([&] {
+            PollSoundEvents();
+            return !music->IsPlaying();
+        }));
+        music.Reset();
+        const std::vector<int16_t> out = CloseDisk();
+
+        auto loud = [](int16_t s) { return std::abs(s) > 300; };
+        const auto first = std::find_if(out.begin(), out.end(), loud);
+        const auto last = std::find_if(out.rbegin(), out.rend(), loud).base();
+        ASSERT_NE(first, out.end());
+        const std::vector<int16_t> heard(first - (first - out.begin()) % 2, last);
+        EXPECT_NEAR(double(heard.size()) / 2, 22050.0, 22050.0 / 5) << "within one refill period";
+        EXPECT_NEAR(MeasureFrequency(heard, 0, 2, 22050), 440.0, 4.4);
+        EXPECT_NEAR(MeasureFrequency(heard, 1, 2, 22050), 440.0, 4.4);
+        EXPECT_NEAR(LevelDb(heard, 0, 2), LevelDb(reference), 1.0);
+        EXPECT_NEAR(LevelDb(heard, 1, 2), LevelDb(reference), 1.0);
+    }
 }

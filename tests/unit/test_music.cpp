@@ -109,7 +109,9 @@ TEST_F(MusicTest, StreamsPastTheRingWithoutGapsOrRepeats)
     EXPECT_FALSE(PollSoundEvents());
 }
 
-TEST_F(MusicTest, LoopingMusicStartsAgainFromTheBeginning)
+// The first sample follows the last one directly, with no silence between; the scene hears the
+// music stop and start again once the last sample has been played.
+TEST_F(MusicTest, LoopingMusicStartsAgainFromTheBeginningWithoutAGap)
 {
     CSoundRef music(Counter(22050));
     CMusic &m = *static_cast<CMusic *>(music.Get());
@@ -122,8 +124,21 @@ TEST_F(MusicTest, LoopingMusicStartsAgainFromTheBeginning)
     EXPECT_TRUE(m.IsLooping());
     EXPECT_EQ(scene.notes, (std::vector<std::string>{"stopped SONG pending=BEGAN", "started SONG pending=ENDED"}));
     EXPECT_EQ(GetPendingScene(), &began);
-    out = PlayFor(m, 11);
-    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), out.begin()));
+    const std::vector<int16_t> more = PlayFor(m, 11);
+    out.insert(out.end(), more.begin(), more.end());
+    // 2.3 seconds: the whole second twice, then its first 0.3 seconds.
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], samples[i % samples.size()]) << "at sample " << i;
+    // A music shorter than the lead written ahead loops several times in one refill.
+    CSoundRef tiny(Counter(1000));
+    CMusic &t = *static_cast<CMusic *>(tiny.Get());
+    m.StopQuiet();
+    t.PlayLoop();
+    out = PlayFor(t, 4);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], samples[i % samples.size()]) << "at sample " << i;
+    EXPECT_TRUE(PollSoundEvents());
+    EXPECT_TRUE(t.IsPlaying());
 }
 
 TEST_F(MusicTest, MusicShorterThanAChunkPlaysWholeThenEnds)

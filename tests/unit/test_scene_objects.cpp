@@ -2,7 +2,9 @@
 // becomes of them when scenes switch and the program ends.
 
 #include "foundation/qim_entity.h"
+#include "frame/qim_mmdevices.h"
 #include "frame/qim_texture.h"
+#include "media_test_support.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
@@ -191,5 +193,54 @@ TEST_F(ApplicationMusicTest, OnlyTheLowerCaseTypeWavGivesMusic)
     GetApplication().musicType = "WAV";
     ASSERT_TRUE(Start());
     EXPECT_FALSE(GetApplication().music);
+    Shutdown();
+}
+
+// The mixer's rate: the configuration's SOUND/RATE wins over the description's "audio_rate".
+TEST_F(ApplicationMusicTest, TheDescriptionChoosesTheMixersRate)
+{
+    GetApplication().audioRate = 48000;
+    ASSERT_TRUE(Start());
+    ASSERT_NE(GetSoundDevice(), nullptr);
+    EXPECT_EQ(GetSoundDevice()->GetPrimaryFormat().samplesPerSec, 48000u);
+    Shutdown();
+    SetSoundRate(kDefaultSoundRate);
+}
+
+TEST_F(ApplicationMusicTest, TheConfigurationChoosesTheMixersRateOverTheDescription)
+{
+    WriteFile(app.Dir().Path("Application.ini"), "[SOUND]\nRATE=44100\n");
+    GetApplication().audioRate = 48000;
+    ASSERT_TRUE(Start());
+    ASSERT_NE(GetSoundDevice(), nullptr);
+    EXPECT_EQ(GetSoundDevice()->GetPrimaryFormat().samplesPerSec, 44100u);
+    Shutdown();
+    SetSoundRate(kDefaultSoundRate);
+}
+
+TEST_F(ApplicationMusicTest, ARateOutOfRangeMeansTheDefault)
+{
+    for (int rate : {0, 7999, 192001, -5}) {
+        SetSoundRate(rate);
+        EXPECT_EQ(GetSoundRate(), kDefaultSoundRate) << rate;
+    }
+    SetSoundRate(8000);
+    EXPECT_EQ(GetSoundRate(), 8000);
+    SetSoundRate(kDefaultSoundRate);
+}
+
+// Application music of any format, its type left out, plays from start-up, decoded at the mixer's rate.
+TEST_F(ApplicationMusicTest, MusicWithoutTypePlaysAnyFormat)
+{
+    ASSERT_TRUE(MakeToneFile(app.Dir().Path("music/tune.flac"), 440, 0.5, 44100, {"-c:a", "flac"}));
+    ClearPathCache();
+    GetApplication().musicFile = "tune.flac";
+    GetApplication().musicType = CEntity::kMissingString;
+    ASSERT_TRUE(Start());
+    CSoundBase *music = GetApplication().music.Get();
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_EQ(music->GetBuffer()->GetFormat().samplesPerSec, 22050u);
+    EXPECT_EQ(music->GetBuffer()->GetFormat().channels, 2);
     Shutdown();
 }

@@ -84,12 +84,18 @@ TEST_F(SoundTest, UnusableFilesGiveNoSound)
 
     const int before = GetSoundsCount();
     EXPECT_EQ(CreateSound(world.World(), "missing.wav"), nullptr);
-    EXPECT_EQ(CreateSound(world.World(), "wide.wav"), nullptr);
     EXPECT_EQ(CreateSound(world.World(), "empty.wav"), nullptr);
     EXPECT_EQ(GetSoundsCount(), before);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].find("Can't open file: "), std::string::npos);
     EXPECT_NE(messages.messages[0].find("SOUNDS"), std::string::npos);
+
+    // 24 bits the mixer does not take: decoded into the mixer's format instead.
+    CSoundRef wide(CreateSound(world.World(), "wide.wav"));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->GetBuffer()->GetFormat().bitsPerSample, 16);
+    EXPECT_EQ(wide->GetBuffer()->GetFormat().channels, 2);
+    EXPECT_EQ(messages.messages.size(), 1u);
 
     CSoundRef truncated(CreateSound(world.World(), "short.wav"));
     ASSERT_TRUE(truncated);

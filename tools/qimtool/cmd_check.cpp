@@ -8,6 +8,7 @@
 #include "foundation/qim_entity.h"
 #include "foundation/qim_resourcedirs.h"
 #include "foundation/qim_script.h"
+#include "objects2d/qim_soundfactory.h"
 #include "platform/files/qim_fs.h"
 #include "presentation/qim_presentation.h"
 
@@ -224,9 +225,9 @@ private:
     void CheckMusic(const CEntity &music, const std::string &display)
     {
         const CProperty *type = music.GetProperty("type", 0);
-        if (!type || type->Value() != "wav")
-            report_.Warning(display, type ? Line(type) : music.GetLine(),
-                            "music '" + music.Name().Str() + "' plays only with 'type = wav'");
+        if (type && !IsMusicType(type->Value()))
+            report_.Warning(display, Line(type), "music '" + music.Name().Str() + "' does not play: 'type = " +
+                                                     type->Value().Str() + "' names no sound format");
         CheckMedia(music, "filename", kResMusic, "music", display, check::WaveProblem);
     }
 

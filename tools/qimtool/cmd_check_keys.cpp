@@ -20,7 +20,7 @@ struct EntryKind {
 };
 
 constexpr EntryKind kKinds[] = {
-    {"", "application", "name width height format episodestart", "episode music"},
+    {"", "application", "name width height format episodestart audio_rate", "episode music"},
     {"application", "episode", "import", ""},
     {"application", "music", "filename type", ""},
     {"", "episode", "scenestart", "scene"},

@@ -1,4 +1,4 @@
-// Media files of a presentation put to the engine's own readers: pictures, WAV files and sprites.
+// Media files of a presentation put to the engine's own readers: pictures, sounds and sprites.
 #include "check.h"
 
 #include "foundation/qim_path.h"
@@ -16,6 +16,7 @@
 #include "platform/gpu/qim_shader_assembler.h"
 #include "platform/gpu/recording/qim_recording_device.h"
 #include "platform/image/qim_image.h"
+#include "platform/media/qim_audio_decoder.h"
 #include "platform/system/qim_message_sink.h"
 
 #include <memory>
@@ -86,16 +87,21 @@ std::string PictureProblem(const std::string &path)
 
 std::string WaveProblem(const std::string &path)
 {
-    CMessageCatcher catcher;
-    CWaveFile wave;
-    if (!wave.Open(CString(path.c_str())) || !wave.IsValid())
-        return catcher.Reason("the WAV reader refuses it (no PCM samples found)");
-    const CWaveFormat &format = wave.GetFormat();
-    if (format.channels == 0 || format.samplesPerSec == 0 || format.blockAlign == 0 || format.bitsPerSample == 0)
-        return "the WAV format is unusable (no channels, rate or sample size)";
-    if (wave.GetAvailableDataSize() == 0)
-        return "the WAV file holds no samples";
-    return std::string();
+    // A PCM WAV file the mixer plays is read as it lies; anything else goes to the decoder.
+    {
+        CMessageCatcher quiet;
+        CWaveFile wave;
+        if (wave.Open(CString(path.c_str())) && qim::platform::IsPlayablePcm(wave.GetFormat().ToPcm()))
+            return wave.GetAvailableDataSize() == 0 ? "the WAV file holds no samples" : std::string();
+    }
+    std::string error;
+    std::unique_ptr<qim::platform::CAudioDecoder> decoder = qim::platform::CAudioDecoder::OpenFile(path, &error);
+    int16_t probe[2 * 256];
+    if (decoder && decoder->Read(probe, 256) == 0)
+        error = decoder->GetError().empty() ? "it holds no sound" : decoder->GetError();
+    else if (decoder)
+        return std::string();
+    return "the sound decoder refuses it (" + error + ")";
 }
 
 std::vector<std::string> LwsSceneProblems(const std::string &path, const std::string &objects)

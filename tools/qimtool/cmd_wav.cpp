@@ -180,7 +180,7 @@ int RunWav(const std::vector<std::string> &args)
 int DumpWav(const std::string &path, const std::vector<std::string> &)
 {
     CWaveFile file;
-    const bool usable = file.Open(CString(path));
+    const bool wave = file.Open(CString(path));
     if (!file.IsOpen())
         return kFileError;
     const uint8_t *riff = file.GetRiff();
@@ -199,7 +199,10 @@ int DumpWav(const std::string &path, const std::vector<std::string> &)
     std::printf("Data in file = %u\n", file.GetAvailableDataSize());
     if (f.avgBytesPerSec)
         std::printf("Seconds = %.3f\n", double(file.GetAvailableDataSize()) / f.avgBytesPerSec);
-    std::printf("Usable = %s\n", usable ? "yes" : "no");
+    // What the engine plays: the samples as they lie, or what the decoder makes of the file.
+    const bool asItLies = wave && qim::platform::IsPlayablePcm(f.ToPcm());
+    const bool decoded = DumpDecodedAudio(path);
+    std::printf("Usable = %s\n", asItLies || decoded ? "yes" : "no");
     return kOk;
 }
 

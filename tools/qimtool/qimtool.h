@@ -56,6 +56,10 @@ std::string FrameSetJson(CAnimFrames &frames);
 // The "objects" array of a scene's "info": type, name, motions and parent of every object.
 std::string SceneObjectsJson(const CScene &scene);
 
+// Prints the sound decoder's description of a file (format, codec, rate, channels, duration) as
+// "Key = value" lines; false, having said why, when the decoder refuses it.
+bool DumpDecodedAudio(const std::string &path);
+
 // Reads the first bytes of a file into `head` (for the readers to recognise it); false, having said
 // so on standard error, when the file cannot be opened.
 bool ReadFileHead(const std::string &path, std::string &head);

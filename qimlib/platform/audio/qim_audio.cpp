@@ -342,14 +342,16 @@ void SDLCALL AudioCallback(void *userdata, Uint8 *stream, int len)
 
 } // namespace
 
-std::unique_ptr<CAudioDevice> CAudioDevice::Create()
+std::unique_ptr<CAudioDevice> CAudioDevice::Create(uint32_t frequency)
 {
+    if (frequency < kFrequencyMin || frequency > kFrequencyMax)
+        return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
     std::unique_ptr<CAudioDevice> device(new CAudioDevice());
     device->sdlStarted_ = true;
-    device->mixer_ = std::make_shared<CMixer>(MakePcmFormat(2, 22050, 16));
-    if (!device->Open(22050, 16))
+    device->mixer_ = std::make_shared<CMixer>(MakePcmFormat(2, frequency, 16));
+    if (!device->Open(frequency, 16))
         return nullptr;
     return device;
 }

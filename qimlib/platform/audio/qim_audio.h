@@ -110,8 +110,8 @@ private:
 // The audio output device: opened on the system's default output (or the driver SDL_AUDIODRIVER names).
 class CAudioDevice {
 public:
-    // Null when no audio output can be opened.
-    static std::unique_ptr<CAudioDevice> Create();
+    // Null when no audio output can be opened. The output is stereo, 16-bit, at `frequency` Hz.
+    static std::unique_ptr<CAudioDevice> Create(uint32_t frequency = 22050);
     // A device without output whose samples are pulled with Render (tests, offline rendering).
     static std::unique_ptr<CAudioDevice> CreateOffline(uint32_t frequency, uint16_t bits);
     ~CAudioDevice();
