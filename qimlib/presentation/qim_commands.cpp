@@ -6,6 +6,7 @@
 #include "foundation/qim_log.h"
 #include "platform/qim_cursor.h"
 #include "presentation/qim_application.h"
+#include "objects2d/qim_text.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_world.h"
 #include "world3d/qim_scene.h"
@@ -93,6 +94,21 @@ void ExecuteSceneCommand(CScenesManager &scenes, CScene &scene, const CString &c
     }
 }
 
+// Statements on a text object; the parameter pieces together are the text, commas included.
+void ExecuteTextCommand(CText &text, const CMethodCall &call)
+{
+    if (call.method == "SETTEXT") {
+        std::string words;
+        for (int i = 0; i < call.params.GetCount(); ++i)
+            words += call.params.GetAt(i).Str();
+        text.SetText(words);
+    } else if (call.method == "SHOW") {
+        text.SetVisible(true);
+    } else if (call.method == "HIDE") {
+        text.SetVisible(false);
+    }
+}
+
 } // namespace
 
 void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
@@ -101,9 +117,13 @@ void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
         ExecuteAppCommand(call);
         return;
     }
-    // Any other object names a 3D scene of the owner.
+    // Any other object names a text object or a 3D scene of the owner.
     if (!owner)
         return;
+    if (CText *text = owner->GetTexts().FindByName(call.object)) {
+        ExecuteTextCommand(*text, call);
+        return;
+    }
     CScenesManager &scenes = owner->GetScenes3D();
     if (CScene *scene = scenes.FindByName(call.object))
         ExecuteSceneCommand(scenes, *scene, call.method, FirstParam(call));
