@@ -129,6 +129,9 @@ void CText::Render()
     }
     font_->Upload(device);
 
+    // Text lies over everything drawn before it: its own layers (shadow, outline, fill) share z 0,
+    // as sprites do, so no depth test may keep one from covering another.
+    device->SetRenderState(RenderState::ZEnable, 0);
     device->SetRenderState(RenderState::AlphaBlendEnable, 1);
     device->SetRenderState(RenderState::SrcBlend, uint32_t(Blend::SrcAlpha));
     device->SetRenderState(RenderState::DestBlend, uint32_t(Blend::InvSrcAlpha));
@@ -166,7 +169,8 @@ void CText::Render()
         device->SetTexture(0, texture);
         device->DrawPrimitiveUP(PrimitiveType::TriangleList, uint32_t(count / 3), &vertices_[first], sizeof(CTextVertex));
     }
-    // What sprites and the 3D pass expect to find.
+    // What sprites and the 3D pass expect to find (the world turns depth on for each frame).
+    device->SetRenderState(RenderState::ZEnable, 1);
     device->SetRenderState(RenderState::AlphaBlendEnable, 0);
     device->SetTextureStageState(0, TextureStageState::AlphaOp, uint32_t(TextureOp::SelectArg1));
     device->SetTextureStageState(0, TextureStageState::ColorArg2, uint32_t(TextureArg::Current));

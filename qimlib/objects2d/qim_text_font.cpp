@@ -40,7 +40,7 @@ CTextFont::~CTextFont() = default;
 const AtlasGlyph &CTextFont::Glyph(uint32_t glyph, float outline)
 {
     const int outlineKey = outline > 0 ? int(std::lround(std::min(outline, 64.0f) * 64.0f)) : 0;
-    auto [it, added] = glyphs_.try_emplace({glyph, outlineKey});
+    auto [it, added] = glyphs_.try_emplace((uint64_t(uint32_t(outlineKey)) << 32) | glyph);
     if (added) {
         GlyphBitmap bitmap;
         if (font_->Rasterise(glyph, float(outlineKey) / 64.0f, atlas_.PageSize() - 1, bitmap) &&

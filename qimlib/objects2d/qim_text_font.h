@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,8 @@ public:
 private:
     std::unique_ptr<qim::platform::CFont> font_;
     qim::platform::CGlyphAtlas atlas_;
-    std::map<std::pair<uint32_t, int>, AtlasGlyph> glyphs_;
+    // Keyed by glyph id (low half) and outline width in 1/64 pixels (high half).
+    std::unordered_map<uint64_t, AtlasGlyph> glyphs_;
     qim::platform::CDisplayDevice *device_ = nullptr;
     std::vector<std::unique_ptr<qim::platform::CDeviceTexture>> textures_;
     int uploads_ = 0;

@@ -63,13 +63,20 @@ void CTextLayout::LayParagraph(const CFont &font, const std::string &text, size_
 
     // Advances per character from shaping the paragraph once, in logical runs.
     std::vector<float> advance(count, 0.0f);
+    // The logical runs' glyphs, kept for lines that hold a run whole (a line is shaped again only
+    // where it cuts a run).
+    struct ShapedRun {
+        size_t start, end;
+        std::vector<GlyphPosition> glyphs;
+    };
+    std::vector<ShapedRun> runs;
     if (params.width > 0) {
-        std::vector<GlyphPosition> shaped;
         for (size_t i = 0; i < count;) {
             size_t j = i + 1;
             while (j < count && levels[j] == levels[i])
                 ++j;
-            shaped.clear();
+            runs.push_back({i, j, {}});
+            std::vector<GlyphPosition> &shaped = runs.back().glyphs;
             font.Shape(text.data(), text.size(), byteOf(i), byteOf(j) - byteOf(i), (levels[i] & 1) != 0, shaped);
             for (const GlyphPosition &glyph : shaped) {
                 const auto it = std::upper_bound(offsets.begin(), offsets.end(), glyph.cluster);
@@ -128,10 +135,18 @@ void CTextLayout::LayParagraph(const CFont &font, const std::string &text, size_
         const size_t firstGlyph = glyphs_.size();
         float pen = 0;
         for (const BidiRun &run : VisualRuns(levels, from, to)) {
-            shaped.clear();
-            font.Shape(text.data(), text.size(), byteOf(run.start), byteOf(run.end) - byteOf(run.start),
-                       run.RightToLeft(), shaped);
-            for (const GlyphPosition &glyph : shaped) {
+            const std::vector<GlyphPosition> *glyphs = &shaped;
+            const auto whole = std::find_if(runs.begin(), runs.end(), [&](const ShapedRun &r) {
+                return r.start == run.start && r.end == run.end;
+            });
+            if (whole != runs.end()) {
+                glyphs = &whole->glyphs;
+            } else {
+                shaped.clear();
+                font.Shape(text.data(), text.size(), byteOf(run.start), byteOf(run.end) - byteOf(run.start),
+                           run.RightToLeft(), shaped);
+            }
+            for (const GlyphPosition &glyph : *glyphs) {
                 glyphs_.push_back({glyph.glyph, glyph.cluster, pen + glyph.xOffset, line.baseline - glyph.yOffset});
                 pen += glyph.advance;
             }

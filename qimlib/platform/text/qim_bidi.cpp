@@ -3,6 +3,7 @@
 #include <fribidi.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace qim::platform {
 
@@ -12,15 +13,16 @@ bool BidiLevels(const std::vector<uint32_t> &codepoints, std::vector<uint8_t> &l
     levels.assign(count, 0);
     if (count == 0 || count > size_t(INT32_MAX))
         return false;
-    std::vector<FriBidiCharType> types(count);
-    std::vector<FriBidiBracketType> brackets(count);
-    std::vector<FriBidiLevel> fribidiLevels(count);
+    // Arrays, not vectors: GCC's -O3 flow analysis mistakes a vector of one-byte levels for an overflow.
+    std::unique_ptr<FriBidiCharType[]> types(new FriBidiCharType[count]());
+    std::unique_ptr<FriBidiBracketType[]> brackets(new FriBidiBracketType[count]());
+    std::unique_ptr<FriBidiLevel[]> fribidiLevels(new FriBidiLevel[count]());
     const auto *text = reinterpret_cast<const FriBidiChar *>(codepoints.data());
-    fribidi_get_bidi_types(text, FriBidiStrIndex(count), types.data());
-    fribidi_get_bracket_types(text, FriBidiStrIndex(count), types.data(), brackets.data());
+    fribidi_get_bidi_types(text, FriBidiStrIndex(count), types.get());
+    fribidi_get_bracket_types(text, FriBidiStrIndex(count), types.get(), brackets.get());
     FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), FriBidiStrIndex(count), &direction,
-                                            fribidiLevels.data()) == 0)
+    if (fribidi_get_par_embedding_levels_ex(types.get(), brackets.get(), FriBidiStrIndex(count), &direction,
+                                            fribidiLevels.get()) == 0)
         return false;
     for (size_t i = 0; i < count; ++i)
         levels[i] = uint8_t(std::clamp<int>(fribidiLevels[i], 0, 125));
