@@ -155,6 +155,16 @@ void ParseProperty(CScriptStream &stream, int depth, const CLine &line)
         while (valueEnd < end && !kPropertySet(text[valueEnd]))
             ++valueEnd;
     }
+    // A value in double quotes runs to the line's last quote: blanks, "=" and quotes inside are text.
+    if (value < line.length && text[value] == '"') {
+        size_t close = line.length;
+        while (close > value + 1 && text[close - 1] != '"')
+            --close;
+        if (close > value + 1) {
+            ++value;
+            valueEnd = close - 1;
+        }
+    }
     CScriptStream::PendingProperties &pending = stream.Pending(depth);
     const auto offset = static_cast<uint32_t>(pending.values.size());
     pending.values.append(text + value, valueEnd - value).push_back('\0');

@@ -9,6 +9,7 @@
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_soundlist.h"
 #include "objects2d/qim_sprite.h"
+#include "objects2d/qim_text.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_commands.h"
 #include "presentation/qim_deferred_scene.h"
@@ -64,6 +65,7 @@ void CAppScene::Finish()
     // Music and sounds play on; their hooks into the methods destroyed here go empty by themselves.
     buttons_->Clear();
     scenes3d_.DeleteAll();
+    texts_.DeleteAll();
     sprites_.DeleteAll();
     methods_.DeleteAll();
     // Sounds of the scene file stay in the global list: a later scene's button may name one. A
@@ -72,7 +74,7 @@ void CAppScene::Finish()
 
 void CAppScene::Update() { sprites_.UpdateAll(); }
 
-void CAppScene::Render() { sprites_.RenderAll(); }
+void CAppScene::Render() { texts_.RenderWithSprites(sprites_); }
 
 void CAppScene::LoadFromEntities(const CEntityList &list)
 {
@@ -113,6 +115,18 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
             sprite->SetName(child.Name());
             sprites_.Add(sprite);
         });
+        // Texts are drawn among the sprites where the file puts them.
+        int spritesBefore = 0;
+        for (int i = 0; i < scene->GetChildrenCount(); ++i) {
+            const CEntity *child = scene->GetChildEntity(i);
+            if (child && child->Category() == "sprite")
+                ++spritesBefore;
+            else if (child && child->Category() == "text")
+                if (CText *text = CreateTextFromEntity(world, texts_.GetFonts(), *child)) {
+                    text->SetName(child->Name());
+                    texts_.Add(text, spritesBefore);
+                }
+        }
         each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });
         each("button", [this, world](const CEntity &child) { CreateButton(world, &sprites_, &methods_, child); });
     }

@@ -7,6 +7,7 @@
 #include "frame/qim_input_target.h"
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_spritesmanager.h"
+#include "objects2d/qim_textsmanager.h"
 #include "presentation/qim_scenes_manager.h"
 
 #include <cstdint>
@@ -56,6 +57,8 @@ public:
     const CMethodsManager &GetMethods() const { return methods_; }
     CSpritesManager &GetSprites() { return sprites_; }
     const CSpritesManager &GetSprites() const { return sprites_; }
+    CTextsManager &GetTexts() { return texts_; }
+    const CTextsManager &GetTexts() const { return texts_; }
     CButtonsManager *GetButtons() const { return buttons_.get(); }
     CSlideshow *GetSlideshow() const { return slideshow_.get(); }
     CScenesManager &GetScenes3D() { return scenes3d_; }
@@ -69,6 +72,7 @@ private:
     CScene *BuildScene3D(const CEntity &entry);
 
     CSpritesManager sprites_;
+    CTextsManager texts_;
     CMethodsManager methods_;
     CSoundRef music_;
     // The scene's own buttons manager holds no button: scene files register theirs with the world's.

@@ -4,6 +4,7 @@
 #include "foundation/qim_method.h"
 
 #include "foundation/qim_log.h"
+#include "objects2d/qim_text.h"
 #include "platform/window/qim_cursor.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
@@ -99,6 +100,21 @@ void ExecuteSceneCommand(CScenesManager &scenes, CScene &scene, const CString &c
     }
 }
 
+// Statements on a text object; the parameter pieces together are the text, commas included.
+void ExecuteTextCommand(CText &text, const CMethodCall &call)
+{
+    if (call.method == "SETTEXT") {
+        std::string words;
+        for (int i = 0; i < call.params.GetCount(); ++i)
+            words += call.params.GetAt(i).Str();
+        text.SetText(words);
+    } else if (call.method == "SHOW") {
+        text.SetVisible(true);
+    } else if (call.method == "HIDE") {
+        text.SetVisible(false);
+    }
+}
+
 } // namespace
 
 void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
@@ -107,9 +123,13 @@ void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
         ExecuteAppCommand(call);
         return;
     }
-    // Any other object names a 3D scene of the owner.
+    // Any other object names a text object or a 3D scene of the owner.
     if (!owner)
         return;
+    if (CText *text = owner->GetTexts().FindByName(call.object)) {
+        ExecuteTextCommand(*text, call);
+        return;
+    }
     CScenesManager &scenes = owner->GetScenes3D();
     if (CScene *scene = scenes.FindByName(call.object))
         ExecuteSceneCommand(scenes, *scene, call.method, FirstParam(call));

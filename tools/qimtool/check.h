@@ -6,6 +6,7 @@
 #include <vector>
 
 class CEntity;
+class CResourceDirs;
 struct CScriptDiagnostics;
 
 namespace qimtool::check {
@@ -32,6 +33,13 @@ private:
 // `lines` gives the properties' lines.
 void CheckKeys(const CEntity &entity, const std::string &parent, const std::string &file,
                const CScriptDiagnostics &lines, CReport &report);
+
+// A "text" entry: a font that cannot be found or read (error) and characters its font has no
+// glyph for (a warning each, with the code point). `dirs` finds the fonts directory.
+void CheckText(const CEntity &text, const CResourceDirs &dirs, const std::string &file, const CScriptDiagnostics &lines,
+               CReport &report);
+// Whether a text object has the command (SETTEXT, SHOW, HIDE).
+bool IsTextCommand(const std::string &command);
 
 // What a media file's reader says about it: empty when the reader takes it, else why not.
 std::string PictureProblem(const std::string &path);

@@ -293,7 +293,7 @@ private:
 
     // Names one scene file gives its parts.
     struct SceneNames {
-        std::set<std::string> methods, sprites, sounds, buttons, scenes3d;
+        std::set<std::string> methods, sprites, sounds, buttons, scenes3d, texts;
         std::string scene;
     };
 
@@ -342,6 +342,7 @@ private:
                                          : category == "sound"   ? &names.sounds
                                          : category == "button"  ? &names.buttons
                                          : category == "scene3d" ? &names.scenes3d
+                                         : category == "text"    ? &names.texts
                                                                  : nullptr;
             if (set)
                 set->insert(Upper(child->Name()));
@@ -375,6 +376,8 @@ private:
                 CheckButton(*child, names, display);
             } else if (category == "scene3d") {
                 CheckScene3D(*child, names, display);
+            } else if (category == "text") {
+                check::CheckText(*child, dirs_, display, lines_, report_);
             } else if (category == "slideshow") {
                 if (slideshowSeen) {
                     report_.Warning(display, child->GetLine(), "only the first slideshow of a scene is built");
@@ -500,6 +503,11 @@ private:
                 report_.Error(display, line, "GOTOSCENE target '" + param->Value().Str() + "' names no scene of the episode");
             else if (command == "SETBKG")
                 CheckMediaFile(param->Value(), kResImage, "picture", display, line, check::PictureProblem);
+            return;
+        }
+        if (names.texts.count(Upper(object)) && !names.scenes3d.count(Upper(object))) {
+            if (!check::IsTextCommand(command.Str()))
+                report_.Warning(display, line, statement + ": a text has no command '" + command.Str() + "' (SETTEXT, SHOW, HIDE); the call does nothing");
             return;
         }
         if (!names.scenes3d.count(Upper(object))) {
