@@ -8,6 +8,7 @@
 #include "platform/qim_frame_pacer.h"
 #include "platform/qim_gl_buffers.h"
 #include "platform/qim_gl_context.h"
+#include "platform/qim_gl_frame_capture.h"
 #include "platform/qim_gl_shaders.h"
 #include "platform/qim_gl_state.h"
 #include "platform/qim_gl_vertices.h"
@@ -79,6 +80,20 @@ public:
     }
     GLuint Name() const { return name_; }
     bool MipsUploaded() const { return mipsUploaded_; }
+    // Gives level 0 its GL storage without pixels, for copies into it on the graphics card.
+    void DefineTop()
+    {
+        GLFormat gl {};
+        if (top_ || !name_ || !GLFormatOf(Level(0).GetFormat(), gl))
+            return;
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glTexImage2D(GL_TEXTURE_2D, 0, StorageOf(gl), GLsizei(Level(0).Width()), GLsizei(Level(0).Height()), 0,
+                     gl.format, gl.type, nullptr);
+        glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+        top_ = true;
+    }
 
     // Gives GL the first level if it has not got it yet, and the levels below it when `mips`;
     // leaves the texture bound on the active unit.
@@ -527,6 +542,19 @@ public:
             pixel |= 0xFF000000u;
         out = std::move(image);
         return Result::Ok;
+    }
+
+    Result CopyBackBufferToTexture(CDeviceTexture *target) override
+    {
+        auto *gl = dynamic_cast<CGLTexture *>(target);
+        SurfaceDesc desc;
+        if (!gl || !Succeeded(gl->GetLevelDesc(0, desc)) || desc.width != width_ || desc.height != height_ ||
+            (desc.format != Format::A8R8G8B8 && desc.format != Format::X8R8G8B8))
+            return Result::InvalidCall;
+        if (!MakeCurrent(*context_))
+            return Result::DeviceLost;
+        gl->DefineTop();
+        return CopyFramebufferToTexture(framebuffer_, width_, height_, gl->Name());
     }
 
     StreamCounters GetStreamCounters() const override { return streamCounters_; }

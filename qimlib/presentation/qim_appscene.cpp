@@ -48,19 +48,26 @@ void CAppScene::Start()
         std::unique_ptr<CEntityList> list(LoadScriptFile(GetScriptPath(import_)));
         LoadFromEntities(*list);
         list.reset();
+        animations_.StartAuto();
         if (CScriptMethod *init = methods_.FindByName("mth_init"))
             init->Execute();
     }
     if (music_)
         music_->Play();
+    // SETBKG blends from here on; the calls of mth_init come with the scene's own entrance.
+    if (CWorld *world = GetWorld())
+        world->SetBackgroundFade(backgroundFade_);
 }
 
 void CAppScene::Finish()
 {
     scenes3d_.StopCurrent();
     scenes3d_.SetCurrent(nullptr);
-    if (CWorld *world = GetWorld())
+    if (CWorld *world = GetWorld()) {
         world->SetScene3D(nullptr);
+        world->SetBackgroundFade(0.0f);
+    }
+    animations_.DeleteAll();
     // Music and sounds play on; their hooks into the methods destroyed here go empty by themselves.
     buttons_->Clear();
     scenes3d_.DeleteAll();
@@ -70,7 +77,20 @@ void CAppScene::Finish()
     DeleteIdleUnownedSounds();
 }
 
-void CAppScene::Update() { sprites_.UpdateAll(); }
+void CAppScene::Update()
+{
+    const CWorld *world = GetWorld();
+    animations_.UpdateAll(world ? world->GetMotionDelta() : 0.0f);
+    sprites_.UpdateAll();
+}
+
+CAnimTarget2D *CAppScene::FindAnimTarget(const CString &name)
+{
+    if (CWorld *world = GetWorld())
+        if (CButton *button = world->GetButtonsManager()->FindByName(name); button && button->GetSprite())
+            return button->GetSprite();
+    return sprites_.FindByName(name);
+}
 
 void CAppScene::Render() { sprites_.RenderAll(); }
 
@@ -80,6 +100,15 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
     if (!scene)
         return;
     SetName(scene->Name());
+    // Values that do not read keep what the scene had; qimtool check tells about them.
+    if (scene->PropertyExists("transition"))
+        ParseTransition(scene->GetPropertyValueAsString("transition").Str(), transition_, nullptr);
+    if (scene->PropertyExists("bkg_transition")) {
+        CTransitionSpec blend;
+        if (ParseTransition(scene->GetPropertyValueAsString("bkg_transition").Str(), blend, nullptr) &&
+            (blend.kind == TransitionKind::Dissolve || blend.kind == TransitionKind::Cut))
+            backgroundFade_ = blend.kind == TransitionKind::Dissolve ? blend.seconds : 0.0f;
+    }
     // Methods first: everything built after them may name one.
     for (int i = 0; i < scene->GetChildrenCount(); ++i) {
         const CEntity *child = scene->GetChildEntity(i);
@@ -115,6 +144,7 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
         });
         each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });
         each("button", [this, world](const CEntity &child) { CreateButton(world, &sprites_, &methods_, child); });
+        each("animate", [this](const CEntity &child) { animations_.Add(CreateAnimationFromEntity(child, this, &methods_)); });
     }
     // Scripted 3D scenes need no world to be built; imported ones are skipped without one.
     each("scene3d", [this](const CEntity &child) {

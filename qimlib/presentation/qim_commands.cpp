@@ -23,7 +23,7 @@ void ExecuteWorldCommand(CWorld &world, const CString &command, const CString *p
         world.ClearBackground();
     } else if (command == "SETBKG") {
         if (param)
-            world.SetBackgroundFile(*param);
+            world.SetBackgroundFileBlended(*param);
     } else if (command == "REMOVEFLASH") {
         world.RemoveFlash();
     } else if (command == "SETFLASH") {
@@ -101,10 +101,16 @@ void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
         ExecuteAppCommand(call);
         return;
     }
-    // Any other object names a 3D scene of the owner.
+    // Any other object names a 3D scene of the owner, else one of its animations.
     if (!owner)
         return;
     CScenesManager &scenes = owner->GetScenes3D();
-    if (CScene *scene = scenes.FindByName(call.object))
+    if (CScene *scene = scenes.FindByName(call.object)) {
         ExecuteSceneCommand(scenes, *scene, call.method, FirstParam(call));
+    } else if (CAnimation2D *animation = owner->GetAnimations().FindByName(call.object)) {
+        if (call.method == "PLAY")
+            animation->Play();
+        else if (call.method == "STOP")
+            animation->Stop();
+    }
 }

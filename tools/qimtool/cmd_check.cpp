@@ -292,7 +292,7 @@ private:
 
     // Names one scene file gives its parts.
     struct SceneNames {
-        std::set<std::string> methods, sprites, sounds, buttons, scenes3d;
+        std::set<std::string> methods, sprites, sounds, buttons, scenes3d, animations;
         std::string scene;
     };
 
@@ -329,6 +329,7 @@ private:
         const CEntity &scene = *file.scene;
         const std::string &display = file.display;
         check::CheckKeys(scene, "", display, lines_, report_);
+        check::CheckMotion(scene, display, lines_, report_);
         SceneNames names;
         names.scene = Upper(scene.Name());
         for (int i = 0; i < scene.GetChildrenCount(); ++i) {
@@ -341,6 +342,7 @@ private:
                                          : category == "sound"   ? &names.sounds
                                          : category == "button"  ? &names.buttons
                                          : category == "scene3d" ? &names.scenes3d
+                                         : category == "animate" ? &names.animations
                                                                  : nullptr;
             if (set)
                 set->insert(Upper(child->Name()));
@@ -374,6 +376,13 @@ private:
                 CheckButton(*child, names, display);
             } else if (category == "scene3d") {
                 CheckScene3D(*child, names, display);
+            } else if (category == "animate") {
+                CheckMethodRef(*child, "mth_end", names, display);
+                const CProperty *target = child->GetProperty("target", 0);
+                if (target && !names.sprites.count(Upper(target->Value())) && !names.buttons.count(Upper(target->Value())))
+                    report_.Error(display, Line(target),
+                                  "target '" + target->Value().Str() + "' of animate '" + child->Name().Str() +
+                                      "' names no sprite or button of the scene");
             } else if (category == "slideshow") {
                 if (slideshowSeen) {
                     report_.Warning(display, child->GetLine(), "only the first slideshow of a scene is built");
@@ -499,6 +508,11 @@ private:
                 report_.Error(display, line, "GOTOSCENE target '" + param->Value().Str() + "' names no scene of the episode");
             else if (command == "SETBKG")
                 CheckMediaFile(param->Value(), kResImage, "picture", display, line, check::PictureProblem);
+            return;
+        }
+        if (!names.scenes3d.count(Upper(object)) && names.animations.count(Upper(object))) {
+            if (command != "PLAY" && command != "STOP")
+                report_.Warning(display, line, statement + ": an animation has no command '" + command.Str() + "' (PLAY, STOP); the call does nothing");
             return;
         }
         if (!names.scenes3d.count(Upper(object))) {
