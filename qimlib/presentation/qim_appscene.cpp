@@ -2,6 +2,7 @@
 
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
+#include "foundation/qim_script_value.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
@@ -16,6 +17,27 @@
 #include "world3d/qim_scene.h"
 
 #include <memory>
+
+namespace {
+
+// "transition" and "bkg_transition" of a scene entry, from their values' text; values that do not
+// read keep what the scene had (qimtool check tells about them).
+void ReadMotionKeys(CAppScene &scene, const std::string &transition, const std::string &background)
+{
+    CTransitionSpec spec;
+    if (!transition.empty() && ParseTransition(transition, spec, nullptr))
+        scene.SetTransition(spec);
+    if (!background.empty() && ParseTransition(background, spec, nullptr) &&
+        (spec.kind == TransitionKind::Dissolve || spec.kind == TransitionKind::Cut))
+        scene.SetBackgroundFade(spec.kind == TransitionKind::Dissolve ? spec.seconds : 0.0f);
+}
+
+std::string ValueText(const CEntity &entity, const char *key)
+{
+    return entity.PropertyExists(key) ? entity.GetPropertyValueAsString(key).Str() : std::string();
+}
+
+} // namespace
 
 CAppScene::CAppScene() : buttons_(std::make_unique<CButtonsManager>()) { RegisterScene(this); }
 
@@ -45,8 +67,13 @@ CMusic *CAppScene::GetMusic() const { return static_cast<CMusic *>(music_.Get())
 void CAppScene::Start()
 {
     if (!import_.IsEmpty()) {
-        std::unique_ptr<CEntityList> list(LoadScriptFile(GetScriptPath(import_)));
+        const std::string path = GetScriptPath(import_);
+        std::unique_ptr<CEntityList> list(LoadScriptFile(path));
         LoadFromEntities(*list);
+        // The parser keeps a value's first word; these keys take several, read from their lines.
+        if (const CEntity *scene = list->GetEntity("scene", 0))
+            ReadMotionKeys(*this, scene->PropertyExists("transition") ? ReadWholePropertyValue(path, "transition") : "",
+                           scene->PropertyExists("bkg_transition") ? ReadWholePropertyValue(path, "bkg_transition") : "");
         list.reset();
         animations_.StartAuto();
         if (CScriptMethod *init = methods_.FindByName("mth_init"))
@@ -100,15 +127,7 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
     if (!scene)
         return;
     SetName(scene->Name());
-    // Values that do not read keep what the scene had; qimtool check tells about them.
-    if (scene->PropertyExists("transition"))
-        ParseTransition(scene->GetPropertyValueAsString("transition").Str(), transition_, nullptr);
-    if (scene->PropertyExists("bkg_transition")) {
-        CTransitionSpec blend;
-        if (ParseTransition(scene->GetPropertyValueAsString("bkg_transition").Str(), blend, nullptr) &&
-            (blend.kind == TransitionKind::Dissolve || blend.kind == TransitionKind::Cut))
-            backgroundFade_ = blend.kind == TransitionKind::Dissolve ? blend.seconds : 0.0f;
-    }
+    ReadMotionKeys(*this, ValueText(*scene, "transition"), ValueText(*scene, "bkg_transition"));
     // Methods first: everything built after them may name one.
     for (int i = 0; i < scene->GetChildrenCount(); ++i) {
         const CEntity *child = scene->GetChildEntity(i);

@@ -220,8 +220,9 @@ TEST_F(TransitionTest, WipesAndSlidesPlaceTheOldFrameByTheirFraction)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
-        red.Finish();
+        // As a switch does: the buttons go with their scene's sprites.
         blue.Finish();
+        GetWorld()->GetButtonsManager()->Clear();
         EnterBlue(c.kind);
         Frames(2);
         const RecordedDraw &last = Recorder().Draws().back();

@@ -34,8 +34,10 @@ void CheckKeys(const CEntity &entity, const std::string &parent, const std::stri
                const CScriptDiagnostics &lines, CReport &report);
 
 // The values of a scene's "transition" and "bkg_transition" keys and of its "animate" entries
-// (kinds, seconds, colours, properties, easings, loops, start modes), as the engine reads them.
-void CheckMotion(const CEntity &scene, const std::string &file, const CScriptDiagnostics &lines, CReport &report);
+// (kinds, seconds, colours, properties, easings, loops, start modes), as the engine reads them;
+// `path` is the scene file (the transition keys take values of several words from their lines).
+void CheckMotion(const CEntity &scene, const std::string &path, const std::string &file,
+                 const CScriptDiagnostics &lines, CReport &report);
 
 // What a media file's reader says about it: empty when the reader takes it, else why not.
 std::string PictureProblem(const std::string &path);

@@ -329,7 +329,7 @@ private:
         const CEntity &scene = *file.scene;
         const std::string &display = file.display;
         check::CheckKeys(scene, "", display, lines_, report_);
-        check::CheckMotion(scene, display, lines_, report_);
+        check::CheckMotion(scene, dirs_.GetDirectory(kResScript) + file.name, display, lines_, report_);
         SceneNames names;
         names.scene = Upper(scene.Name());
         for (int i = 0; i < scene.GetChildrenCount(); ++i) {
