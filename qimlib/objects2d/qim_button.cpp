@@ -67,7 +67,8 @@ void CButton::PlaySoundClick()
         soundClick_->Play();
 }
 
-qim::platform::Rect CButton::GetRect() const { return sprite_ ? sprite_->GetRect() : qim::platform::Rect{}; }
+// Where the sprite is drawn, so a button that an animation moves or scales is hit where it is seen.
+qim::platform::Rect CButton::GetRect() const { return sprite_ ? sprite_->GetDrawnRect() : qim::platform::Rect{}; }
 
 void CButton::UseSprite(CSprite *sprite)
 {

@@ -2,6 +2,7 @@
 // CSprite: the drawable sprite: its current frame's layers drawn as textured screen quads.
 
 #include "foundation/qim_ownedptr.h"
+#include "objects2d/qim_anim_target2d.h"
 #include "objects2d/qim_spritebase.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ struct CSpriteVertex {
 };
 static_assert(sizeof(CSpriteVertex) == 28, "the quad's vertex layout is 28 bytes");
 
-class CSprite : public CSpriteBase {
+class CSprite : public CSpriteBase, public CAnimTarget2D {
 public:
     // An empty sprite: no frames, no events.
     explicit CSprite(CWorldBase *world);
@@ -48,6 +49,17 @@ public:
     // The quad last built by Render.
     const CSpriteVertex *GetQuad() const { return quad_; }
 
+    // What animations change: the opacity and size it is drawn with (apart from the stored alpha
+    // and scale above, which drawing does not use) and its position.
+    float GetDrawAlpha() const override { return drawAlpha_; }
+    void SetDrawAlpha(float alpha) override;
+    CVector2 GetDrawPosition() const override { return GetPosition(); }
+    void SetDrawPosition(const CVector2 &position) override { SetPosition(position); }
+    float GetDrawScale() const override { return drawScale_; }
+    void SetDrawScale(float scale) override;
+    // The rectangle it covers on the screen: GetRect grown or shrunk about its centre by the draw scale.
+    qim::platform::Rect GetDrawnRect() const;
+
 private:
     CTexture *currentTexture_ = nullptr;
     COwnedPtr<CTexturesChain> chain_;
@@ -59,4 +71,6 @@ private:
     uint32_t textureWidth_ = 0;
     uint32_t textureHeight_ = 0;
     int32_t index_ = -1;
+    float drawAlpha_ = 255.0f;
+    float drawScale_ = 1.0f;
 };

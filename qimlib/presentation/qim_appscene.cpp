@@ -2,6 +2,7 @@
 
 #include "foundation/qim_entity.h"
 #include "foundation/qim_script.h"
+#include "foundation/qim_script_value.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_music.h"
@@ -17,6 +18,27 @@
 #include "world3d/qim_scene.h"
 
 #include <memory>
+
+namespace {
+
+// "transition" and "bkg_transition" of a scene entry, from their values' text; values that do not
+// read keep what the scene had (qimtool check tells about them).
+void ReadMotionKeys(CAppScene &scene, const std::string &transition, const std::string &background)
+{
+    CTransitionSpec spec;
+    if (!transition.empty() && ParseTransition(transition, spec, nullptr))
+        scene.SetTransition(spec);
+    if (!background.empty() && ParseTransition(background, spec, nullptr) &&
+        (spec.kind == TransitionKind::Dissolve || spec.kind == TransitionKind::Cut))
+        scene.SetBackgroundFade(spec.kind == TransitionKind::Dissolve ? spec.seconds : 0.0f);
+}
+
+std::string ValueText(const CEntity &entity, const char *key)
+{
+    return entity.PropertyExists(key) ? entity.GetPropertyValueAsString(key).Str() : std::string();
+}
+
+} // namespace
 
 CAppScene::CAppScene() : buttons_(std::make_unique<CButtonsManager>()) { RegisterScene(this); }
 
@@ -46,22 +68,34 @@ CMusic *CAppScene::GetMusic() const { return static_cast<CMusic *>(music_.Get())
 void CAppScene::Start()
 {
     if (!import_.IsEmpty()) {
-        std::unique_ptr<CEntityList> list(LoadScriptFile(GetScriptPath(import_)));
+        const std::string path = GetScriptPath(import_);
+        std::unique_ptr<CEntityList> list(LoadScriptFile(path));
         LoadFromEntities(*list);
+        // The parser keeps a value's first word; these keys take several, read from their lines.
+        if (const CEntity *scene = list->GetEntity("scene", 0))
+            ReadMotionKeys(*this, scene->PropertyExists("transition") ? ReadWholePropertyValue(path, "transition") : "",
+                           scene->PropertyExists("bkg_transition") ? ReadWholePropertyValue(path, "bkg_transition") : "");
         list.reset();
+        animations_.StartAuto();
         if (CScriptMethod *init = methods_.FindByName("mth_init"))
             init->Execute();
     }
     if (music_)
         music_->Play();
+    // SETBKG blends from here on; the calls of mth_init come with the scene's own entrance.
+    if (CWorld *world = GetWorld())
+        world->SetBackgroundFade(backgroundFade_);
 }
 
 void CAppScene::Finish()
 {
     scenes3d_.StopCurrent();
     scenes3d_.SetCurrent(nullptr);
-    if (CWorld *world = GetWorld())
+    if (CWorld *world = GetWorld()) {
         world->SetScene3D(nullptr);
+        world->SetBackgroundFade(0.0f);
+    }
+    animations_.DeleteAll();
     // Music and sounds play on; their hooks into the methods destroyed here go empty by themselves.
     buttons_->Clear();
     scenes3d_.DeleteAll();
@@ -72,7 +106,20 @@ void CAppScene::Finish()
     // restart finds them there instead of loading them again.
 }
 
-void CAppScene::Update() { sprites_.UpdateAll(); }
+void CAppScene::Update()
+{
+    const CWorld *world = GetWorld();
+    animations_.UpdateAll(world ? world->GetMotionDelta() : 0.0f);
+    sprites_.UpdateAll();
+}
+
+CAnimTarget2D *CAppScene::FindAnimTarget(const CString &name)
+{
+    if (CWorld *world = GetWorld())
+        if (CButton *button = world->GetButtonsManager()->FindByName(name); button && button->GetSprite())
+            return button->GetSprite();
+    return sprites_.FindByName(name);
+}
 
 void CAppScene::Render() { texts_.RenderWithSprites(sprites_); }
 
@@ -82,6 +129,7 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
     if (!scene)
         return;
     SetName(scene->Name());
+    ReadMotionKeys(*this, ValueText(*scene, "transition"), ValueText(*scene, "bkg_transition"));
     // Methods first: everything built after them may name one.
     for (int i = 0; i < scene->GetChildrenCount(); ++i) {
         const CEntity *child = scene->GetChildEntity(i);
@@ -129,6 +177,7 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
         }
         each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });
         each("button", [this, world](const CEntity &child) { CreateButton(world, &sprites_, &methods_, child); });
+        each("animate", [this](const CEntity &child) { animations_.Add(CreateAnimationFromEntity(child, this, &methods_)); });
     }
     // Scripted 3D scenes need no world to be built; imported ones are skipped without one.
     each("scene3d", [this](const CEntity &child) {

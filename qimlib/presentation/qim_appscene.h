@@ -5,6 +5,9 @@
 #include "foundation/qim_named.h"
 #include "foundation/qim_string.h"
 #include "frame/qim_input_target.h"
+#include "frame/qim_scene_transition.h"
+#include "objects2d/qim_anim_target2d.h"
+#include "objects2d/qim_animation2d.h"
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_spritesmanager.h"
 #include "objects2d/qim_textsmanager.h"
@@ -23,7 +26,7 @@ class CEntity;
 class CEpisode;
 class CScene;
 
-class CAppScene : public CNamed2, public CInputTarget, public CMethodOwner {
+class CAppScene : public CNamed2, public CInputTarget, public CMethodOwner, public CAnimTargets {
 public:
     CAppScene();
     explicit CAppScene(const char *name);
@@ -32,11 +35,11 @@ public:
     CAppScene(const CAppScene &) = delete;
     CAppScene &operator=(const CAppScene &) = delete;
 
-    // Reads the scene file, runs "mth_init", starts the music.
+    // Reads the scene file, starts its animations, runs "mth_init", starts the music.
     virtual void Start();
     // Releases what Start built; the import stays so the scene can start again.
     virtual void Finish();
-    // The sprites.
+    // The animations, then the sprites.
     virtual void Update();
     virtual void Render();
 
@@ -61,6 +64,16 @@ public:
     const CTextsManager &GetTexts() const { return texts_; }
     CButtonsManager *GetButtons() const { return buttons_.get(); }
     CSlideshow *GetSlideshow() const { return slideshow_.get(); }
+    CAnimations2D &GetAnimations() { return animations_; }
+    const CAnimations2D &GetAnimations() const { return animations_; }
+    // An animation's object: a button's sprite, else a sprite of the scene.
+    CAnimTarget2D *FindAnimTarget(const CString &name) override;
+    // How the scene is entered ("transition" of its file; a cut by default).
+    const CTransitionSpec &GetTransition() const { return transition_; }
+    void SetTransition(const CTransitionSpec &spec) { transition_ = spec; }
+    // Seconds over which APP.SETBKG blends once the scene has started ("bkg_transition"; 0: none).
+    float GetBackgroundFade() const { return backgroundFade_; }
+    void SetBackgroundFade(float seconds) { backgroundFade_ = seconds; }
     CScenesManager &GetScenes3D() { return scenes3d_; }
     const CScenesManager &GetScenes3D() const { return scenes3d_; }
     // The scene's music, owned; a new one replaces (and destroys) the one held.
@@ -79,6 +92,9 @@ private:
     std::unique_ptr<CButtonsManager> buttons_;
     std::unique_ptr<CSlideshow> slideshow_;
     CScenesManager scenes3d_;
+    CAnimations2D animations_;
+    CTransitionSpec transition_;
+    float backgroundFade_ = 0.0f;
     CEpisode *owner_ = nullptr;
     CString import_;
 };

@@ -24,7 +24,7 @@ void ExecuteWorldCommand(CWorld &world, const CString &command, const CString *p
         world.ClearBackground();
     } else if (command == "SETBKG") {
         if (param)
-            world.SetBackgroundFile(*param);
+            world.SetBackgroundFileBlended(*param);
     } else if (command == "REMOVEFLASH") {
         world.RemoveFlash();
     } else if (command == "SETFLASH") {
@@ -123,7 +123,7 @@ void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
         ExecuteAppCommand(call);
         return;
     }
-    // Any other object names a text object or a 3D scene of the owner.
+    // Any other object names a text object, a 3D scene or an animation of the owner.
     if (!owner)
         return;
     if (CText *text = owner->GetTexts().FindByName(call.object)) {
@@ -131,6 +131,12 @@ void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
         return;
     }
     CScenesManager &scenes = owner->GetScenes3D();
-    if (CScene *scene = scenes.FindByName(call.object))
+    if (CScene *scene = scenes.FindByName(call.object)) {
         ExecuteSceneCommand(scenes, *scene, call.method, FirstParam(call));
+    } else if (CAnimation2D *animation = owner->GetAnimations().FindByName(call.object)) {
+        if (call.method == "PLAY")
+            animation->Play();
+        else if (call.method == "STOP")
+            animation->Stop();
+    }
 }

@@ -160,6 +160,9 @@ void RunFrame()
         app.currentScene = app.pendingScene;
         app.pendingScene = nullptr;
         app.currentScene->Start();
+        // Nothing has drawn since the last present: the back buffer still holds the old scene.
+        world->BeginTransition(app.currentScene->GetTransition());
+        world->NoteSceneLoaded();
     }
     ReadKeyboard();
     world->Update();

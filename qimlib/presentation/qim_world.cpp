@@ -34,6 +34,8 @@
 #include "world3d/qim_particles_file.h"
 #include "world3d/qim_scene.h"
 
+#include <algorithm>
+
 using namespace qim::platform;
 
 CWorld::CWorld(CNativeWindow *window) : window_(window), fullScreen_(false)
@@ -72,6 +74,9 @@ void CWorld::Construct()
 
 CWorld::~CWorld()
 {
+    // Device objects go before the device.
+    transition_.End();
+    backgroundBlend_.End();
     buttons_.reset();
     textures_.reset();
     loader_.reset();
@@ -90,13 +95,45 @@ int CWorld::GetWindowHeight() const { return window_ ? window_->Height() : 0; }
 
 void CWorld::FrameClock()
 {
+    float now = 0.0f;
     if (simulatedStep_ > 0.0f) {
         // Counted in steps from zero, so no rounding builds up over a long run.
-        clock_.Tick(simulatedTime_);
+        now = simulatedTime_;
         simulatedTime_ += simulatedStep_;
-        return;
+    } else {
+        now = float(TimeMs()) * 0.001f;
     }
-    clock_.Tick(float(TimeMs()) * 0.001f);
+    clock_.Tick(now);
+    motionDelta_ = clock_.GetFrameDelta();
+    // A scene's loading is no time its transition or animations should skip.
+    if (sceneLoadedAt_ >= 0.0f) {
+        motionDelta_ = std::min(std::max(now - sceneLoadedAt_, 0.0f), std::max(motionDelta_, 0.0f));
+        sceneLoadedAt_ = -1.0f;
+    }
+}
+
+void CWorld::NoteSceneLoaded()
+{
+    // The simulated clock stands still while a scene loads.
+    if (simulatedStep_ <= 0.0f)
+        sceneLoadedAt_ = float(TimeMs()) * 0.001f;
+}
+
+bool CWorld::BeginTransition(const CTransitionSpec &spec)
+{
+    transition_.End();
+    if (!framePresented_ || !device_)
+        return false;
+    return transition_.Begin(*device_, spec);
+}
+
+void CWorld::SetBackgroundFileBlended(const CString &name)
+{
+    CBackgroundFade blend;
+    if (device_ && backgroundFadeSeconds_ > 0.0f)
+        blend.Begin(*device_, background_, backgroundColor_, backgroundFadeSeconds_);
+    SetBackgroundFile(name);
+    backgroundBlend_ = std::move(blend);
 }
 
 void CWorld::Update()
@@ -115,6 +152,8 @@ void CWorld::Update()
         observer_->Update();
     // The mouse navigator joins here.
     buttons_->Update();
+    transition_.Advance(motionDelta_);
+    backgroundBlend_.Advance(motionDelta_);
 }
 
 void CWorld::BeginFrame()
@@ -131,6 +170,8 @@ void CWorld::BeginFrame()
         device_->Clear(backgroundColor_, 1.0f);
     }
     device_->BeginScene();
+    if (backgroundBlend_.IsActive())
+        backgroundBlend_.Render(*device_);
     device_->SetRenderState(RenderState::ZEnable, 1);
     device_->SetRenderState(RenderState::ZFunc, uint32_t(CompareFunc::Less));
     device_->SetRenderState(RenderState::Lighting, 0);
@@ -168,8 +209,10 @@ CVector3 CWorld::GetObserverRotation() const { return observer_->GetRotation(); 
 
 void CWorld::EndFrame()
 {
-    // Buttons go over everything the frame drew.
+    // Buttons go over everything the frame drew, and the old scene's frame over them.
     buttons_->Render();
+    if (transition_.IsActive())
+        transition_.Render(*device_);
     device_->EndScene();
     // Read before the present: afterwards the back buffer holds nothing defined.
     if (!screenshotPath_.empty()) {
@@ -183,11 +226,18 @@ void CWorld::EndFrame()
                 log->WriteLine("Screenshot not saved: %s", lastScreenshot_.c_str());
         }
     }
-    if (device_->Present() == Result::DeviceLost)
+    const Result presented = device_->Present();
+    framePresented_ = Succeeded(presented);
+    if (presented == Result::DeviceLost)
         device_->HandleLostDevice();
 }
 
-void CWorld::RestoreDevice() { device_->Reset(); }
+void CWorld::RestoreDevice()
+{
+    // A reset clears the back buffer: the frame presented before is no longer there to keep.
+    framePresented_ = false;
+    device_->Reset();
+}
 
 void CWorld::OnLButtonDown(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnLButtonDown(x, y, flags); }
 void CWorld::OnLButtonUp(uint32_t x, uint32_t y, uint32_t flags) { buttons_->OnLButtonUp(x, y, flags); }
@@ -238,6 +288,7 @@ void CWorld::SetBackgroundFile(const CString &name)
 
 void CWorld::ClearBackground()
 {
+    backgroundBlend_.End();
     // Only what the world loaded itself is destroyed; a handed-in image goes back to its owner.
     background_ = nullptr;
     ownBackground_.reset();

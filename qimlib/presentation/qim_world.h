@@ -4,8 +4,10 @@
 
 #include "foundation/qim_string.h"
 #include "foundation/qim_vector.h"
+#include "frame/qim_background_fade.h"
 #include "frame/qim_frame_clock.h"
 #include "frame/qim_input_target.h"
+#include "frame/qim_scene_transition.h"
 #include "objects2d/qim_world2d.h"
 #include "world3d/qim_mesh_loader.h"
 
@@ -81,6 +83,11 @@ public:
 
     // Clock and flash.
     const CFrameClock &GetClock() const { return clock_; }
+    // Seconds that transitions and 2D animations move on by in this frame: the frame's delta, less
+    // the time a scene took to load when it was loaded since the previous frame.
+    float GetMotionDelta() const { return motionDelta_; }
+    // A scene was built in this frame: the next frame's motion does not count the time it took.
+    void NoteSceneLoaded();
     float GetFrameDelta() const override { return clock_.GetFrameDelta(); }
     float GetFps() const { return clock_.GetFps(); }
     bool IsFlashPhase() const { return clock_.IsFlashPhase(); }
@@ -92,7 +99,20 @@ public:
     // the world destroys it when it is replaced, cleared or the world ends.
     void SetBackgroundImage(CSurfaceImage *image);
     void SetBackgroundFile(const CString &name) override;
+    // Also ends a background blend.
     void ClearBackground();
+    // As SetBackgroundFile, blending from the background there was over the seconds set by
+    // SetBackgroundFade (a plain change when none are set).
+    void SetBackgroundFileBlended(const CString &name);
+    void SetBackgroundFade(float seconds) { backgroundFadeSeconds_ = seconds; }
+    float GetBackgroundFade() const { return backgroundFadeSeconds_; }
+    const CBackgroundFade &GetBackgroundBlend() const { return backgroundBlend_; }
+
+    // Scene transitions: the frame presented last is kept and drawn over the following frames as
+    // the spec says (a cut, or no frame presented yet since the device was made, keeps nothing).
+    // Each frame's Update moves it on by the motion delta; EndFrame draws it over everything.
+    bool BeginTransition(const CTransitionSpec &spec);
+    const CSceneTransition &GetTransition() const { return transition_; }
     CSurfaceImage *GetBackgroundImage() const { return background_; }
     bool OwnsBackground() const { return ownBackground_ != nullptr; }
     void SetBackgroundColor(uint32_t color) { backgroundColor_ = color; }
@@ -196,6 +216,13 @@ private:
     std::unique_ptr<CScene> ownScene3d_;
     float simulatedStep_ = 0.0f;
     float simulatedTime_ = 0.0f;
+    float motionDelta_ = 0.0f;
+    // When the last scene finished loading (real clock only; below 0 for none since the last frame).
+    float sceneLoadedAt_ = -1.0f;
+    bool framePresented_ = false;
+    CSceneTransition transition_;
+    CBackgroundFade backgroundBlend_;
+    float backgroundFadeSeconds_ = 0.0f;
     std::string screenshotPath_;
     std::string lastScreenshot_;
     bool lastScreenshotSaved_ = false;

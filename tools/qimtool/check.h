@@ -40,6 +40,11 @@ void CheckText(const CEntity &text, const CResourceDirs &dirs, const std::string
                CReport &report);
 // Whether a text object has the command (SETTEXT, SHOW, HIDE).
 bool IsTextCommand(const std::string &command);
+// The values of a scene's "transition" and "bkg_transition" keys and of its "animate" entries
+// (kinds, seconds, colours, properties, easings, loops, start modes), as the engine reads them;
+// `path` is the scene file (the transition keys take values of several words from their lines).
+void CheckMotion(const CEntity &scene, const std::string &path, const std::string &file,
+                 const CScriptDiagnostics &lines, CReport &report);
 
 // What a media file's reader says about it: empty when the reader takes it, else why not.
 std::string PictureProblem(const std::string &path);

@@ -293,7 +293,7 @@ private:
 
     // Names one scene file gives its parts.
     struct SceneNames {
-        std::set<std::string> methods, sprites, sounds, buttons, scenes3d, texts;
+        std::set<std::string> methods, sprites, sounds, buttons, scenes3d, texts, animations;
         std::string scene;
     };
 
@@ -330,6 +330,7 @@ private:
         const CEntity &scene = *file.scene;
         const std::string &display = file.display;
         check::CheckKeys(scene, "", display, lines_, report_);
+        check::CheckMotion(scene, dirs_.GetDirectory(kResScript) + file.name, display, lines_, report_);
         SceneNames names;
         names.scene = Upper(scene.Name());
         for (int i = 0; i < scene.GetChildrenCount(); ++i) {
@@ -343,6 +344,7 @@ private:
                                          : category == "button"  ? &names.buttons
                                          : category == "scene3d" ? &names.scenes3d
                                          : category == "text"    ? &names.texts
+                                         : category == "animate" ? &names.animations
                                                                  : nullptr;
             if (set)
                 set->insert(Upper(child->Name()));
@@ -378,6 +380,14 @@ private:
                 CheckScene3D(*child, names, display);
             } else if (category == "text") {
                 check::CheckText(*child, dirs_, display, lines_, report_);
+            } else if (category == "animate") {
+                CheckMethodRef(*child, "mth_end", names, display);
+                const CProperty *target = child->GetProperty("target", 0);
+                if (target && !names.sprites.count(Upper(target->Value())) && !names.buttons.count(Upper(target->Value())) &&
+                           !names.texts.count(Upper(target->Value())))
+                    report_.Error(display, Line(target),
+                                  "target '" + target->Value().Str() + "' of animate '" + child->Name().Str() +
+                                      "' names no sprite, button or text of the scene");
             } else if (category == "slideshow") {
                 if (slideshowSeen) {
                     report_.Warning(display, child->GetLine(), "only the first slideshow of a scene is built");
@@ -508,6 +518,11 @@ private:
         if (names.texts.count(Upper(object)) && !names.scenes3d.count(Upper(object))) {
             if (!check::IsTextCommand(command.Str()))
                 report_.Warning(display, line, statement + ": a text has no command '" + command.Str() + "' (SETTEXT, SHOW, HIDE); the call does nothing");
+            return;
+        }
+        if (!names.scenes3d.count(Upper(object)) && names.animations.count(Upper(object))) {
+            if (command != "PLAY" && command != "STOP")
+                report_.Warning(display, line, statement + ": an animation has no command '" + command.Str() + "' (PLAY, STOP); the call does nothing");
             return;
         }
         if (!names.scenes3d.count(Upper(object))) {

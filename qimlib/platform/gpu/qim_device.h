@@ -475,6 +475,11 @@ public:
 
     // The back buffer as drawn so far, in A8R8G8B8 with alpha 0xFF.
     virtual Result ReadBackBuffer(CImage &out) = 0;
+    // Copies the back buffer as it holds now into level 0 of `target`, a texture of this device of
+    // the back buffer's size in A8R8G8B8 or X8R8G8B8 (its alpha is not defined). The back buffer keeps the
+    // frame presented last until the next clear or draw, so right after Present this is the frame
+    // on the screen.
+    virtual Result CopyBackBufferToTexture(CDeviceTexture *target) = 0;
 
     virtual StreamCounters GetStreamCounters() const { return {}; }
 

@@ -157,6 +157,21 @@ public:
         return frame_.ReadBack(out);
     }
 
+    Result CopyBackBufferToTexture(CDeviceTexture *target) override
+    {
+        auto *gl = dynamic_cast<CGLTexture *>(target);
+        SurfaceDesc desc;
+        if (!gl || !Succeeded(gl->GetLevelDesc(0, desc)) || desc.width != frame_.Width() ||
+            desc.height != frame_.Height() || (desc.format != Format::A8R8G8B8 && desc.format != Format::X8R8G8B8))
+            return Result::InvalidCall;
+        if (!MakeCurrent(*context_))
+            return Result::DeviceLost;
+        gl->DefineTop();
+        const Result result = CopyFramebufferToTexture(frame_.Framebuffer(), frame_.Width(), frame_.Height(), gl->Name());
+        state_.StagesChanged();
+        return result;
+    }
+
     StreamCounters GetStreamCounters() const override { return drawing_.GetStreamCounters(); }
 
 protected:

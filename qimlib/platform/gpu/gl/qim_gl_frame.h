@@ -58,6 +58,7 @@ public:
     void Present();
 
     CDeviceSurface *BackBuffer() const { return backBuffer_.get(); }
+    GLuint Framebuffer() const { return framebuffer_; }
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
     bool HasDepth() const { return hasDepth_; }

@@ -37,6 +37,20 @@ CGLTexture::~CGLTexture()
     }
 }
 
+void CGLTexture::DefineTop()
+{
+    GLFormat gl {};
+    if (top_ || !name_ || !GLFormatOf(Level(0).GetFormat(), gl))
+        return;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexImage2D(GL_TEXTURE_2D, 0, StorageOf(gl), GLsizei(Level(0).Width()), GLsizei(Level(0).Height()), 0,
+                 gl.format, gl.type, nullptr);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    top_ = true;
+}
+
 void CGLTexture::Upload(bool mips)
 {
     GLFormat gl {};

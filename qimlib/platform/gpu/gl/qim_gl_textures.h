@@ -37,6 +37,8 @@ public:
     // Gives GL the first level if it has not got it yet, and the levels below it when `mips`;
     // leaves the texture bound on the active unit.
     void Upload(bool mips);
+    // Gives level 0 its GL storage without pixels, for copies into it on the graphics card.
+    void DefineTop();
 
 protected:
     void OnLevelChanged(uint32_t index) override;

@@ -772,6 +772,33 @@ Result CRecordingDevice::ReadBackBuffer(CImage &out)
     return Result::Ok;
 }
 
+Result CRecordingDevice::CopyBackBufferToTexture(CDeviceTexture *target)
+{
+    auto *texture = dynamic_cast<CRecordingTexture *>(target);
+    const Result result =
+        Call("CopyBackBufferToTexture", Format_("CopyBackBufferToTexture(tex#%u)", texture ? texture->Id() : 0));
+    if (!Succeeded(result))
+        return result;
+    const CPixelBlock &pixels = backBuffer_->Pixels();
+    SurfaceDesc desc;
+    if (!texture || !Succeeded(texture->GetLevelDesc(0, desc)) || desc.width != pixels.Width() ||
+        desc.height != pixels.Height() || (desc.format != Format::A8R8G8B8 && desc.format != Format::X8R8G8B8))
+        return Result::InvalidCall;
+    // The memory texture's own lock: the copy is one recorded call, not a lock of the caller's.
+    LockedRect locked;
+    if (!Succeeded(texture->CMemoryTexture::LockRect(0, locked, nullptr, 0)))
+        return Result::InvalidCall;
+    const uint32_t bpp = BytesPerPixel(pixels.GetFormat());
+    for (uint32_t y = 0; y < pixels.Height(); ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + size_t(y) * size_t(locked.pitch));
+        for (uint32_t x = 0; x < pixels.Width(); ++x)
+            row[x] = LoadPixel(pixels.Data() + size_t(y) * size_t(pixels.Pitch()) + size_t(x) * bpp, pixels.GetFormat()) |
+                     0xFF000000u;
+    }
+    texture->CMemoryTexture::UnlockRect(0);
+    return Result::Ok;
+}
+
 CRecordingSystem::CRecordingSystem(std::vector<RecordingAdapter> adapters, std::shared_ptr<CCallLog> log)
     : adapters_(std::move(adapters)), log_(std::move(log))
 {

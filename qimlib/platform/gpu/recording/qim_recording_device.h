@@ -200,6 +200,7 @@ public:
     Result UpdateSurface(CDeviceSurface *source, const Rect *sourceRect, CDeviceSurface *target,
                          const Point *targetPoint) override;
     Result ReadBackBuffer(CImage &out) override;
+    Result CopyBackBufferToTexture(CDeviceTexture *target) override;
     StreamCounters GetStreamCounters() const override { return streamCounters_; }
 
 protected:
