@@ -23,6 +23,7 @@ CResourceDirs::CResourceDirs(const CString &base, const CString &sub)
     images_ = CPath(r + "images\\");
     sounds_ = CPath(r + "sounds\\");
     motions_ = CPath(r + "motions\\");
+    videos_ = CPath(r + "videos\\");
 }
 
 const std::string &CResourceDirs::GetDirectory(int kind) const
@@ -49,6 +50,8 @@ const std::string &CResourceDirs::GetDirectory(int kind) const
         return sprites_.GetFullPath();
     case kResSound:
         return sounds_.GetFullPath();
+    case kResVideo:
+        return videos_.GetFullPath();
     default:
         return root_.GetFullPath();
     }

@@ -25,6 +25,7 @@ constexpr int kResSprite = 16;
 constexpr int kResSound = 17;
 constexpr int kResTexture = 18;   // textures, also in the images directory
 constexpr int kResShaderAlt = 19; // second code of the shaders directory
+constexpr int kResVideo = 20;     // video clips
 
 class CResourceDirs {
 public:
@@ -62,6 +63,7 @@ public:
     CPath GetImagesDir() const { return images_; }
     CPath GetSoundsDir() const { return sounds_; }
     CPath GetMotionsDir() const { return motions_; }
+    CPath GetVideosDir() const { return videos_; }
 
 private:
     CPath root_;
@@ -76,6 +78,7 @@ private:
     CPath images_;
     CPath sounds_;
     CPath motions_;
+    CPath videos_;
     std::vector<std::shared_ptr<qim::platform::ArchiveMount>> archives_;
 };
 

@@ -1,6 +1,7 @@
 #include "presentation/qim_appscene.h"
 
 #include "foundation/qim_entity.h"
+#include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
@@ -9,6 +10,7 @@
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_soundlist.h"
 #include "objects2d/qim_sprite.h"
+#include "objects2d/qim_video.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_commands.h"
 #include "presentation/qim_deferred_scene.h"
@@ -33,6 +35,7 @@ CAppScene::CAppScene(CEpisode *owner, const char *name)
 CAppScene::~CAppScene()
 {
     UnregisterScene(this);
+    ReleaseVideos();
     slideshow_.reset();
     buttons_.reset();
     music_.Reset();
@@ -61,6 +64,8 @@ void CAppScene::Finish()
     scenes3d_.SetCurrent(nullptr);
     if (CWorld *world = GetWorld())
         world->SetScene3D(nullptr);
+    // Videos stop with their scene; they go before the methods their end may run.
+    ReleaseVideos();
     // Music and sounds play on; their hooks into the methods destroyed here go empty by themselves.
     buttons_->Clear();
     scenes3d_.DeleteAll();
@@ -70,9 +75,31 @@ void CAppScene::Finish()
     DeleteIdleUnownedSounds();
 }
 
-void CAppScene::Update() { sprites_.UpdateAll(); }
+void CAppScene::Update()
+{
+    videos_.UpdateAll();
+    sprites_.UpdateAll();
+}
 
-void CAppScene::Render() { sprites_.RenderAll(); }
+void CAppScene::Render()
+{
+    videos_.RenderAll(false);
+    sprites_.RenderAll();
+}
+
+void CAppScene::ReleaseVideos()
+{
+    CWorld *world = GetWorld();
+    if (world && world->GetBackgroundVideos() == &videos_)
+        world->SetBackgroundVideos(nullptr);
+    CLog *log = GetApplicationLog();
+    for (int i = 0; log && i < videos_.GetCount(); ++i) {
+        const CVideo *video = videos_.GetAt(i);
+        log->WriteLine("Video %s: %llu late pictures dropped", video->GetName().GetBuffer(),
+                       static_cast<unsigned long long>(video->GetDroppedFrames()));
+    }
+    videos_.DeleteAll();
+}
 
 void CAppScene::LoadFromEntities(const CEntityList &list)
 {
@@ -115,6 +142,8 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
         });
         each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });
         each("button", [this, world](const CEntity &child) { CreateButton(world, &sprites_, &methods_, child); });
+        each("video", [this, world](const CEntity &child) { videos_.Add(CreateVideoFromEntity(world, &methods_, child)); });
+        world->SetBackgroundVideos(&videos_);
     }
     // Scripted 3D scenes need no world to be built; imported ones are skipped without one.
     each("scene3d", [this](const CEntity &child) {

@@ -4,6 +4,7 @@
 #include "foundation/qim_method.h"
 
 #include "foundation/qim_log.h"
+#include "objects2d/qim_video.h"
 #include "platform/qim_cursor.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
@@ -93,6 +94,16 @@ void ExecuteSceneCommand(CScenesManager &scenes, CScene &scene, const CString &c
     }
 }
 
+void ExecuteVideoCommand(CVideo &video, const CString &command)
+{
+    if (command == "PLAY")
+        video.Play();
+    else if (command == "PAUSE")
+        video.Pause();
+    else if (command == "STOP")
+        video.Stop();
+}
+
 } // namespace
 
 void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
@@ -107,4 +118,6 @@ void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
     CScenesManager &scenes = owner->GetScenes3D();
     if (CScene *scene = scenes.FindByName(call.object))
         ExecuteSceneCommand(scenes, *scene, call.method, FirstParam(call));
+    else if (CVideo *video = owner->GetVideos().FindByName(call.object))
+        ExecuteVideoCommand(*video, call.method);
 }

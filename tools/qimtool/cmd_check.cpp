@@ -292,7 +292,7 @@ private:
 
     // Names one scene file gives its parts.
     struct SceneNames {
-        std::set<std::string> methods, sprites, sounds, buttons, scenes3d;
+        std::set<std::string> methods, sprites, sounds, buttons, scenes3d, videos;
         std::string scene;
     };
 
@@ -341,6 +341,7 @@ private:
                                          : category == "sound"   ? &names.sounds
                                          : category == "button"  ? &names.buttons
                                          : category == "scene3d" ? &names.scenes3d
+                                         : category == "video"   ? &names.videos
                                                                  : nullptr;
             if (set)
                 set->insert(Upper(child->Name()));
@@ -374,6 +375,9 @@ private:
                 CheckButton(*child, names, display);
             } else if (category == "scene3d") {
                 CheckScene3D(*child, names, display);
+            } else if (category == "video") {
+                CheckMedia(*child, "filename", kResVideo, "video", display, check::VideoProblem);
+                CheckMethodRef(*child, "mth_end", names, display);
             } else if (category == "slideshow") {
                 if (slideshowSeen) {
                     report_.Warning(display, child->GetLine(), "only the first slideshow of a scene is built");
@@ -499,6 +503,11 @@ private:
                 report_.Error(display, line, "GOTOSCENE target '" + param->Value().Str() + "' names no scene of the episode");
             else if (command == "SETBKG")
                 CheckMediaFile(param->Value(), kResImage, "picture", display, line, check::PictureProblem);
+            return;
+        }
+        if (!names.scenes3d.count(Upper(object)) && names.videos.count(Upper(object))) {
+            if (command != "PLAY" && command != "PAUSE" && command != "STOP")
+                report_.Warning(display, line, statement + ": a video has no command '" + command.Str() + "' (PLAY, PAUSE, STOP); the call does nothing");
             return;
         }
         if (!names.scenes3d.count(Upper(object))) {
