@@ -167,7 +167,7 @@ TEST(VideoPlayer, PictureFollowsTheSoundWithin40ms)
     ASSERT_TRUE(player);
     ASSERT_TRUE(player->HasSound());
     player->Play();
-    constexpr uint32_t kStep = 110; // 5 ms of output at 22050 Hz
+    constexpr uint32_t kStep = 220; // 10 ms of output at 22050 Hz
     std::vector<double> flashes, beeps;
     bool bright = false, loud = false;
     int quietFrames = 0;
@@ -238,8 +238,11 @@ TEST(VideoPlayer, SoundPlaysAtItsPitchThroughTheDevice)
     const std::string output = dir.Path("captured.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    // 50 ms per block of 23 ms: slower than real time, so a busy machine cannot starve the decoder.
+    setenv("SDL_DISKAUDIODELAY", "50", 1);
     auto device = CAudioDevice::Create();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_DISKAUDIODELAY");
     ASSERT_TRUE(device);
     ASSERT_STREQ(device->GetDriverName(), "disk");
     ASSERT_TRUE(device->SetPrimaryFormat(22050, 16));

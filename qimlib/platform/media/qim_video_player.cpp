@@ -274,6 +274,7 @@ void CVideoPlayer::WaitUntilIdle()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_ = false;
+    poked_ = true;
     wake_.notify_all();
     decoded_.wait(lock, [this] { return idle_ || quit_; });
 }
@@ -334,9 +335,11 @@ void CVideoPlayer::Work()
         bool decode = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(ring_ ? 5 : 50), [this] { return quit_ || NeedsDecoding(); });
+            wake_.wait_for(lock, std::chrono::milliseconds(ring_ ? 5 : 50),
+                           [this] { return quit_ || poked_ || NeedsDecoding(); });
             if (quit_)
                 return;
+            poked_ = false;
             decode = NeedsDecoding();
         }
         const bool fed = FeedSound();

@@ -109,7 +109,8 @@ private:
     std::deque<Picture> queue_;
     std::vector<std::vector<uint8_t>> spare_;
     bool quit_ = false;
-    bool idle_ = false;
+    bool idle_ = false;  // the worker found nothing to do since WaitUntilIdle asked
+    bool poked_ = false; // WaitUntilIdle wants the worker to look now
     bool streamEnded_ = false;   // no more pictures will come (a play without looping)
     double endTime_ = 0.0;       // clip time at which the last picture ends
     std::thread worker_;
