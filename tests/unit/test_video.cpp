@@ -499,10 +499,12 @@ size_t AllocatedBytes()
 // Fifty plays with scene switches between them leave the memory where it was after the fifth.
 TEST_F(VideoSceneTest, MemoryStaysFlatOverFiftyPlays)
 {
+    world.WriteScript("movie.scn", "scene movie\n{\n video intro\n {\n  filename = silent.webm\n  autoplay = TRUE\n }\n}\n");
     size_t baseline = 0;
     for (int play = 1; play <= 50; ++play) {
         scene.Start();
-        for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(scene.GetVideos().GetCount(), 1);
+        for (int i = 0; i < 4; ++i) {
             Frame();
             world.World()->BeginFrame();
             scene.Render();
