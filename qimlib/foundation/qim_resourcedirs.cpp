@@ -24,6 +24,7 @@ CResourceDirs::CResourceDirs(const CString &base, const CString &sub)
     sounds_ = CPath(r + "sounds\\");
     motions_ = CPath(r + "motions\\");
     fonts_ = CPath(r + "fonts\\");
+    videos_ = CPath(r + "videos\\");
 }
 
 const std::string &CResourceDirs::GetDirectory(int kind) const
@@ -52,6 +53,8 @@ const std::string &CResourceDirs::GetDirectory(int kind) const
         return sounds_.GetFullPath();
     case kResFont:
         return fonts_.GetFullPath();
+    case kResVideo:
+        return videos_.GetFullPath();
     default:
         return root_.GetFullPath();
     }

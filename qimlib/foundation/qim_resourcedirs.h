@@ -26,6 +26,7 @@ constexpr int kResSound = 17;
 constexpr int kResTexture = 18;   // textures, also in the images directory
 constexpr int kResShaderAlt = 19; // second code of the shaders directory
 constexpr int kResFont = 20;      // TrueType and OpenType fonts of text objects
+constexpr int kResVideo = 21;     // video clips
 
 class CResourceDirs {
 public:
@@ -64,6 +65,7 @@ public:
     CPath GetSoundsDir() const { return sounds_; }
     CPath GetMotionsDir() const { return motions_; }
     CPath GetFontsDir() const { return fonts_; }
+    CPath GetVideosDir() const { return videos_; }
 
 private:
     CPath root_;
@@ -79,6 +81,7 @@ private:
     CPath sounds_;
     CPath motions_;
     CPath fonts_;
+    CPath videos_;
     std::vector<std::shared_ptr<qim::platform::ArchiveMount>> archives_;
 };
 

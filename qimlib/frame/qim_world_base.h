@@ -18,6 +18,10 @@ public:
     virtual int GetWindowHeight() const = 0;
     // Seconds since the previous frame (what 2D animations advance by); 0 without a frame clock.
     virtual float GetFrameDelta() const { return 0.0f; }
+    // Seconds of the frame clock at the current frame, and whether it runs in fixed simulated steps
+    // (a render without a screen) rather than on the real time.
+    virtual double GetClockTime() const { return 0.0; }
+    virtual bool IsClockSimulated() const { return false; }
     // The 3D scene that the world updates and draws from now on (not owned; null for none). The
     // world only keeps the slot; the scene's own layer draws it.
     virtual void SetScene3D(CScene *scene) { (void)scene; }

@@ -154,6 +154,8 @@ void TogglePause()
 {
     CApplication &app = GetApplication();
     app.paused = app.paused ? 0 : 1;
+    if (app.currentScene)
+        app.currentScene->GetVideos().SetPresentationPaused(app.paused != 0);
 }
 
 std::string BrowserAddress(BrowserTarget kind, const CString &target)

@@ -1,6 +1,7 @@
 #include "presentation/qim_appscene.h"
 
 #include "foundation/qim_entity.h"
+#include "foundation/qim_log.h"
 #include "foundation/qim_script.h"
 #include "foundation/qim_script_value.h"
 #include "objects2d/qim_button.h"
@@ -11,6 +12,7 @@
 #include "objects2d/qim_soundlist.h"
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_text.h"
+#include "objects2d/qim_video.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_commands.h"
 #include "presentation/qim_deferred_scene.h"
@@ -56,6 +58,7 @@ CAppScene::CAppScene(CEpisode *owner, const char *name)
 CAppScene::~CAppScene()
 {
     UnregisterScene(this);
+    ReleaseVideos();
     slideshow_.reset();
     buttons_.reset();
     music_.Reset();
@@ -96,6 +99,8 @@ void CAppScene::Finish()
         world->SetBackgroundFade(0.0f);
     }
     animations_.DeleteAll();
+    // Videos stop with their scene; they go before the methods their end may run.
+    ReleaseVideos();
     // Music and sounds play on; their hooks into the methods destroyed here go empty by themselves.
     buttons_->Clear();
     scenes3d_.DeleteAll();
@@ -110,6 +115,7 @@ void CAppScene::Update()
 {
     const CWorld *world = GetWorld();
     animations_.UpdateAll(world ? world->GetMotionDelta() : 0.0f);
+    videos_.UpdateAll();
     sprites_.UpdateAll();
 }
 
@@ -121,7 +127,25 @@ CAnimTarget2D *CAppScene::FindAnimTarget(const CString &name)
     return sprites_.FindByName(name);
 }
 
-void CAppScene::Render() { texts_.RenderWithSprites(sprites_); }
+void CAppScene::Render()
+{
+    videos_.RenderAll(false);
+    texts_.RenderWithSprites(sprites_);
+}
+
+void CAppScene::ReleaseVideos()
+{
+    CWorld *world = GetWorld();
+    if (world && world->GetBackgroundVideos() == &videos_)
+        world->SetBackgroundVideos(nullptr);
+    CLog *log = GetApplicationLog();
+    for (int i = 0; log && i < videos_.GetCount(); ++i) {
+        const CVideo *video = videos_.GetAt(i);
+        log->WriteLine("Video %s: %llu late pictures dropped", video->GetName().GetBuffer(),
+                       static_cast<unsigned long long>(video->GetDroppedFrames()));
+    }
+    videos_.DeleteAll();
+}
 
 void CAppScene::LoadFromEntities(const CEntityList &list)
 {
@@ -178,6 +202,8 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
         each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });
         each("button", [this, world](const CEntity &child) { CreateButton(world, &sprites_, &methods_, child); });
         each("animate", [this](const CEntity &child) { animations_.Add(CreateAnimationFromEntity(child, this, &methods_)); });
+        each("video", [this, world](const CEntity &child) { videos_.Add(CreateVideoFromEntity(world, &methods_, child)); });
+        world->SetBackgroundVideos(&videos_);
     }
     // Scripted 3D scenes need no world to be built; imported ones are skipped without one.
     each("scene3d", [this](const CEntity &child) {

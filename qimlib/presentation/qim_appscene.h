@@ -11,6 +11,7 @@
 #include "objects2d/qim_sound.h"
 #include "objects2d/qim_spritesmanager.h"
 #include "objects2d/qim_textsmanager.h"
+#include "objects2d/qim_videosmanager.h"
 #include "presentation/qim_scenes_manager.h"
 
 #include <cstdint>
@@ -74,6 +75,8 @@ public:
     // Seconds over which APP.SETBKG blends once the scene has started ("bkg_transition"; 0: none).
     float GetBackgroundFade() const { return backgroundFade_; }
     void SetBackgroundFade(float seconds) { backgroundFade_ = seconds; }
+    CVideosManager &GetVideos() { return videos_; }
+    const CVideosManager &GetVideos() const { return videos_; }
     CScenesManager &GetScenes3D() { return scenes3d_; }
     const CScenesManager &GetScenes3D() const { return scenes3d_; }
     // The scene's music, owned; a new one replaces (and destroys) the one held.
@@ -83,10 +86,13 @@ public:
 private:
     // Builds the 3D scene of a "scene3d" entry, or nothing when it cannot be had.
     CScene *BuildScene3D(const CEntity &entry);
+    // Stops and frees the videos, logging how many late pictures each dropped.
+    void ReleaseVideos();
 
     CSpritesManager sprites_;
     CTextsManager texts_;
     CMethodsManager methods_;
+    CVideosManager videos_;
     CSoundRef music_;
     // The scene's own buttons manager holds no button: scene files register theirs with the world's.
     std::unique_ptr<CButtonsManager> buttons_;

@@ -5,6 +5,7 @@
 
 #include "foundation/qim_log.h"
 #include "objects2d/qim_text.h"
+#include "objects2d/qim_video.h"
 #include "platform/window/qim_cursor.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
@@ -115,6 +116,16 @@ void ExecuteTextCommand(CText &text, const CMethodCall &call)
     }
 }
 
+void ExecuteVideoCommand(CVideo &video, const CString &command)
+{
+    if (command == "PLAY")
+        video.Play();
+    else if (command == "PAUSE")
+        video.Pause();
+    else if (command == "STOP")
+        video.Stop();
+}
+
 } // namespace
 
 void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
@@ -138,5 +149,7 @@ void ExecuteMethodCall(const CMethodCall &call, CAppScene *owner)
             animation->Play();
         else if (call.method == "STOP")
             animation->Stop();
+    } else if (CVideo *video = owner->GetVideos().FindByName(call.object)) {
+        ExecuteVideoCommand(*video, call.method);
     }
 }

@@ -20,6 +20,7 @@
 #include "objects2d/qim_soundfactory.h"
 #include "objects2d/qim_sprite.h"
 #include "objects2d/qim_spritesmanager.h"
+#include "objects2d/qim_videosmanager.h"
 #include "platform/files/qim_fs.h"
 #include "platform/system/qim_clock.h"
 #include "platform/window/qim_cursor.h"
@@ -178,6 +179,8 @@ void CWorld::BeginFrame()
     device_->SetRenderState(RenderState::Ambient, 0x00FFFFFF);
     device_->SetRenderState(RenderState::ShadeMode, uint32_t(ShadeMode::Gouraud));
     device_->SetRenderState(RenderState::FogEnable, 0);
+    if (backgroundVideos_)
+        backgroundVideos_->RenderAll(true);
     if (scene3d_) {
         if (scene3d_->GetCamerasCount() > 0)
             scene3d_->GetCamera(0)->Render();

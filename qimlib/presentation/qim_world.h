@@ -27,6 +27,7 @@ class CCamera;
 class CMusic;
 class CPixelShader;
 class CVertexShader;
+class CVideosManager;
 class CResourceLoader;
 class CScene;
 class CSound;
@@ -89,6 +90,8 @@ public:
     // A scene was built in this frame: the next frame's motion does not count the time it took.
     void NoteSceneLoaded();
     float GetFrameDelta() const override { return clock_.GetFrameDelta(); }
+    double GetClockTime() const override { return clock_.GetLastFrameTime(); }
+    bool IsClockSimulated() const override { return simulatedStep_ > 0.0f; }
     float GetFps() const { return clock_.GetFps(); }
     bool IsFlashPhase() const { return clock_.IsFlashPhase(); }
     void SetFlash() { clock_.SetFlash(); }
@@ -115,6 +118,9 @@ public:
     const CSceneTransition &GetTransition() const { return transition_; }
     CSurfaceImage *GetBackgroundImage() const { return background_; }
     bool OwnsBackground() const { return ownBackground_ != nullptr; }
+    // Videos drawn as the background, over the picture and under the 3D scene (not owned; null for none).
+    void SetBackgroundVideos(CVideosManager *videos) { backgroundVideos_ = videos; }
+    CVideosManager *GetBackgroundVideos() const { return backgroundVideos_; }
     void SetBackgroundColor(uint32_t color) { backgroundColor_ = color; }
     uint32_t GetBackgroundColor() const { return backgroundColor_; }
 
@@ -209,6 +215,7 @@ private:
     // The background drawn: the world's own picture or one handed in that stays its giver's.
     CSurfaceImage *background_ = nullptr;
     std::unique_ptr<CSurfaceImage> ownBackground_;
+    CVideosManager *backgroundVideos_ = nullptr;
     std::unique_ptr<CCamera> observer_;
     std::unique_ptr<CCamera> camera_;
     // The scene drawn: the world's own empty one until another is set.

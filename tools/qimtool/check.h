@@ -50,6 +50,8 @@ void CheckMotion(const CEntity &scene, const std::string &path, const std::strin
 std::string PictureProblem(const std::string &path);
 std::string WaveProblem(const std::string &path);
 std::string SpriteProblem(const std::string &path);
+// A video clip the player cannot open (the reason it gives).
+std::string VideoProblem(const std::string &path);
 // A shader file that does not assemble (the assembler's first message) or holds the other stage's code.
 std::string VertexShaderProblem(const std::string &path);
 std::string PixelShaderProblem(const std::string &path);

@@ -293,7 +293,7 @@ private:
 
     // Names one scene file gives its parts.
     struct SceneNames {
-        std::set<std::string> methods, sprites, sounds, buttons, scenes3d, texts, animations;
+        std::set<std::string> methods, sprites, sounds, buttons, scenes3d, texts, animations, videos;
         std::string scene;
     };
 
@@ -345,6 +345,7 @@ private:
                                          : category == "scene3d" ? &names.scenes3d
                                          : category == "text"    ? &names.texts
                                          : category == "animate" ? &names.animations
+                                         : category == "video"   ? &names.videos
                                                                  : nullptr;
             if (set)
                 set->insert(Upper(child->Name()));
@@ -388,6 +389,9 @@ private:
                     report_.Error(display, Line(target),
                                   "target '" + target->Value().Str() + "' of animate '" + child->Name().Str() +
                                       "' names no sprite, button or text of the scene");
+            } else if (category == "video") {
+                CheckMedia(*child, "filename", kResVideo, "video", display, check::VideoProblem);
+                CheckMethodRef(*child, "mth_end", names, display);
             } else if (category == "slideshow") {
                 if (slideshowSeen) {
                     report_.Warning(display, child->GetLine(), "only the first slideshow of a scene is built");
@@ -523,6 +527,11 @@ private:
         if (!names.scenes3d.count(Upper(object)) && names.animations.count(Upper(object))) {
             if (command != "PLAY" && command != "STOP")
                 report_.Warning(display, line, statement + ": an animation has no command '" + command.Str() + "' (PLAY, STOP); the call does nothing");
+            return;
+        }
+        if (!names.scenes3d.count(Upper(object)) && names.videos.count(Upper(object))) {
+            if (command != "PLAY" && command != "PAUSE" && command != "STOP")
+                report_.Warning(display, line, statement + ": a video has no command '" + command.Str() + "' (PLAY, PAUSE, STOP); the call does nothing");
             return;
         }
         if (!names.scenes3d.count(Upper(object))) {
