@@ -18,6 +18,7 @@
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_episode.h"
+#include "presentation/qim_live_reload.h"
 #include "presentation/qim_world.h"
 
 #include <memory>
@@ -122,6 +123,8 @@ bool Initialize(int count, const char *const *arguments, int width, int height, 
         app.currentEpisode->Start();
     if (app.currentScene)
         app.currentScene->Start();
+    if (app.switches.watch)
+        StartLiveReload();
     if (app.musicType == "wav") {
         if (CMusic *music = app.world->GetLoader()->CreateMusic(app.musicFile)) {
             music->SetName(app.musicFile);
@@ -146,6 +149,8 @@ void RunFrame()
             app.currentScene->Finish();
         world->GetButtonsManager()->Clear();
         world->ClearBackground();
+        if (app.pendingScene == app.currentScene)
+            ForgetCachedFiles();
         app.currentScene = app.pendingScene;
         app.pendingScene = nullptr;
         app.currentScene->Start();
@@ -167,6 +172,7 @@ void MainLoop()
     CApplication &app = GetApplication();
     while (!app.exitRequested) {
         PollSoundEvents();
+        PollLiveReload();
         WindowMessage message;
         if (PeekMessage(message)) {
             if (message.type == MessageType::Quit)
@@ -184,6 +190,7 @@ void MainLoop()
 void Shutdown()
 {
     CApplication &app = GetApplication();
+    StopLiveReload();
     if (app.music) {
         app.music->Stop();
         app.music.Reset();

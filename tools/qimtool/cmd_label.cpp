@@ -77,20 +77,22 @@ struct Style {
 int RunLabel(const std::vector<std::string> &args)
 {
     if (args.size() < 2)
-        return Usage();
+        return Complain(args.empty() ? "OUT.bmp" : "TEXT", "missing"), Usage();
     int width = 160, height = 40;
     std::string style = "std";
     for (size_t i = 2; i < args.size(); i += 2) {
+        if (args[i] != "--size" && args[i] != "--style")
+            return Complain(args[i], "unknown option"), Usage();
         if (i + 1 >= args.size())
-            return Usage();
+            return Complain(args[i], "needs a value"), Usage();
         if (args[i] == "--size") {
             if (std::sscanf(args[i + 1].c_str(), "%dx%d", &width, &height) != 2 || width < 8 || height < 8 ||
                 width > 2048 || height > 2048)
-                return Usage();
-        } else if (args[i] == "--style" && (args[i + 1] == "std" || args[i + 1] == "glow" || args[i + 1] == "click")) {
+                return Complain("--size " + args[i + 1], "takes WxH from 8x8 to 2048x2048"), Usage();
+        } else if (args[i + 1] == "std" || args[i + 1] == "glow" || args[i + 1] == "click") {
             style = args[i + 1];
         } else {
-            return Usage();
+            return Complain("--style " + args[i + 1], "takes std, glow or click"), Usage();
         }
     }
     std::string text = args[1];
