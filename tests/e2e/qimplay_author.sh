@@ -20,16 +20,17 @@ if start_program "$work" ShowTest "$player" "$show" -window -log; then
     wait_for_colour 40 40 "$old" || fail "the first picture is not shown"
     cp "$work/other.jpg" "$show/images/first.jpg.new" && mv "$show/images/first.jpg.new" "$show/images/first.jpg"
     wait_for_colour 40 40 "$new" 2 || fail "the replaced picture did not show within 2 s"
-    grep -q "Scene first restarted: .*first.jpg" "$show/Application_windowed.log" ||
-        fail "the restart is not in the application log"
     # F5 restarts by hand; the episode and the picture stay.
     xdotool windowfocus --sync "$wid" 2>/dev/null
     xdotool key F5
     sleep 0.5
-    [ "$(grep -c "Scene first restarted" "$show/Application_windowed.log")" -ge 2 ] || fail "F5 did not restart the scene"
     wait_for_colour 40 40 "$new" || fail "after F5 the picture is gone"
     escape_and_wait || fail "Escape: exit status $?"
     expect_no_messages "$work"
+    # The log is complete once the program ended.
+    log="$show/Application_windowed.log"
+    grep -q "Scene FIRST restarted: .*first.jpg changed" "$log" || fail "the restart is not in the application log"
+    grep -q "Scene FIRST restarted: F5" "$log" || fail "F5 did not restart the scene"
 else
     fail "qimplay's window never appeared"
     cat "$work/stderr" >&2
