@@ -71,6 +71,14 @@ expect_status 1 "new into a non-empty folder" "$tool" new "$work/show"
 [ $? -eq 1 ] || fail "qimplay in a directory without a presentation"
 grep -q "no .app file" "$work/err" || fail "qimplay without an argument did not look in the current directory"
 
+# render says when the scene has no script (a program builds it in code).
+cp -r "$work/show" "$work/coded"
+sed -i 's/^}$/    scene built\n    {\n    }\n}/' "$work/coded/scripts/main.epi"
+expect_status 0 "render of a scene without a script" "$tool" render "$work/coded" --scene built --png "$work/built.png"
+grep -q "scene 'BUILT' is written in code and has no script" "$work/err" || fail "render did not say the scene has no script"
+expect_status 0 "render of a scripted scene" "$tool" render "$work/coded" --scene first --png "$work/first.png"
+grep -q "written in code" "$work/err" && fail "render said a scripted scene is written in code"
+
 # check: sorted lines, errors with the nearest name, notes, statuses and JSON.
 broken="$work/broken"
 "$tool" new "$broken" --name Broken >/dev/null || fail "qimtool new for the broken copy"
