@@ -101,8 +101,9 @@ void CButtonsManager::OnMouseMove(uint32_t x, uint32_t y, uint32_t flags)
         if (Inside(button->GetRect(), x, y)) {
             if (leftDown || button->IsGlow())
                 continue;
-            // The focus follows the mouse: a button focused by key leaves it.
-            if (focused_ && focused_ != button && buttons_.Contains(focused_) && focused_->IsGlow()) {
+            // The focus follows the mouse: a button focused by key, and not under the mouse too, lets go.
+            if (focused_ && focused_ != button && buttons_.Contains(focused_) && focused_->IsGlow() &&
+                !Inside(focused_->GetRect(), x, y)) {
                 CButton *left = focused_;
                 focused_ = nullptr;
                 left->SetStateStd();

@@ -311,7 +311,8 @@ TEST_F(ButtonTest, FocusGlowsAndEnterClicksExactlyAsTheMouseDoes)
     Buttons().MoveFocus(1); // the first goes back to STD, the second glows
     EXPECT_TRUE(one->IsStd());
     EXPECT_TRUE(two->IsGlow());
-    EXPECT_EQ(scene.notes, (std::vector<std::string>{"started SND_A", "started SND_B"}));
+    EXPECT_EQ(scene.notes, (std::vector<std::string>{"started SND_A", "started SND_B pending=S_STD"}));
+    EXPECT_EQ(Pending(), "S_GLOW");
     Forget();
     Buttons().PressFocused();
     EXPECT_TRUE(two->IsClick());
