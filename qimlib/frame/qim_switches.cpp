@@ -32,6 +32,10 @@ void ParseSwitches(int count, const char *const *pieces, CSwitches &switches)
             switches.log = 1;
         else if (std::strcmp(piece, "-unpaced") == 0)
             switches.unpaced = 1;
+        else if (std::strcmp(piece, "-watch") == 0)
+            switches.watch = 1;
+        else if (std::strcmp(piece, "-nowatch") == 0)
+            switches.watch = 0;
         else if (std::strcmp(piece, "-camera") == 0)
             switches.cameraMode = 1;
         else if (std::strcmp(piece, "-camerafpp") == 0)

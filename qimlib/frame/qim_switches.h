@@ -11,6 +11,7 @@ struct CSwitches {
     int32_t unit = 0;
     uint8_t log = 0;
     uint8_t unpaced = 0; // "-unpaced": frames go out as fast as they are drawn (benchmarks)
+    uint8_t watch = 0;   // "-watch": the current scene restarts when a file of the presentation changes
 };
 
 // Cuts the command line (without the program name) at blanks and sets the fields of the pieces it

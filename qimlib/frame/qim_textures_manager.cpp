@@ -25,6 +25,7 @@ CTexture *CTexturesManager::GetTexture(CWorldBase *world, const std::string &nam
     if (!alwaysNew_)
         if (CTexture *found = FindByName(key.GetBuffer())) {
             ++uses_[found];
+            idle_.erase(found);
             return found;
         }
     auto *texture = new CTexture(world, key.GetBuffer(), file);
@@ -43,6 +44,21 @@ void CTexturesManager::Release(CTexture *texture)
     uses_.erase(found);
     if (alwaysNew_)
         delete texture;
+    else
+        idle_.insert(texture);
+}
+
+void CTexturesManager::DropIdle()
+{
+    const std::unordered_set<CTexture *> idle = std::move(idle_);
+    idle_.clear();
+    for (CTexture *texture : idle) {
+        if (texture->GetManager() != this || uses_.count(texture))
+            continue;
+        Remove(texture);
+        if (owns_ && !texture->IsHeld())
+            delete texture;
+    }
 }
 
 void CTexturesManager::AddUse(CTexture *texture)
@@ -77,6 +93,7 @@ void CTexturesManager::Remove(CTexture *texture)
         return;
     CManager<CTexture>::Remove(texture);
     uses_.erase(texture);
+    idle_.erase(texture);
     if (texture->GetManager() == this)
         texture->SetManager(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "frame/qim_texture.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 class CWorldBase;
 
@@ -32,6 +33,9 @@ public:
 
     void Add(CTexture *texture);
     void Remove(CTexture *texture);
+    // Shared textures whose every use was released are dropped (and destroyed when owned), so the
+    // next request of their name reads the file again (a reload after the file changed).
+    void DropIdle();
     CTexture *FindByName(const char *name) const { return CManager<CTexture>::FindByName(CString(name)); }
 
     bool IsAlwaysNew() const { return alwaysNew_; }
@@ -41,4 +45,6 @@ private:
     bool alwaysNew_;
     bool owns_;
     std::unordered_map<CTexture *, int> uses_;
+    // Shared textures handed out whose uses all came back.
+    std::unordered_set<CTexture *> idle_;
 };

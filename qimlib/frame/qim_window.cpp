@@ -60,7 +60,7 @@ std::unique_ptr<CWindow> OpenMainWindow(const std::string &applicationName, int 
     int x = 0, y = 0;
     uint32_t style = ws::kPopup | ws::kVisible | ws::kSysMenu;
     if (!fullScreen) {
-        style = ws::kCaption | ws::kSysMenu | ws::kMinimizeBox;
+        style = ws::kCaption | ws::kSysMenu | ws::kMinimizeBox | ws::kSizeBox;
         int screenWidth = 0, screenHeight = 0;
         GetDesktopSize(screenWidth, screenHeight);
         x = screenWidth / 2 - width / 2;

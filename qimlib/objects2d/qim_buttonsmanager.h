@@ -6,6 +6,7 @@
 #include "frame/qim_input_target.h"
 
 #include <cstdint>
+#include <vector>
 
 class CButton;
 
@@ -34,6 +35,25 @@ public:
     int GetCount() const { return buttons_.GetCount(); }
     CButton *GetAt(int index) const { return buttons_.GetAt(index); }
 
+    // Keyboard and gamepad focus. The buttons in reading order: rows top to bottom (buttons whose
+    // rectangles overlap vertically share a row), each row left to right.
+    std::vector<CButton *> InReadingOrder() const;
+    // The next (`step` 1) or previous (-1) button in reading order, wrapping; the first or last
+    // when none has the focus. The focused button glows with its sound and method as on mouse
+    // entry, the one left goes back to STD as on mouse exit.
+    void MoveFocus(int step);
+    // The nearest button whose centre lies in the direction (dx, dy) from the focused one; without
+    // one there, the focus stays. Without a focus, as MoveFocus.
+    void MoveFocusToward(int dx, int dy);
+    // Press and release of the focused button, exactly as a left click on it.
+    void PressFocused();
+    void ReleaseFocused();
+    CButton *GetFocused() const { return focused_; }
+
 private:
+    void Focus(CButton *button);
+
     CArrayPtr<CButton> buttons_;
+    // Follows the mouse too: the button the mouse entered has the focus.
+    CButton *focused_ = nullptr;
 };

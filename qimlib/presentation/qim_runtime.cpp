@@ -20,6 +20,7 @@
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
 #include "presentation/qim_episode.h"
+#include "presentation/qim_live_reload.h"
 #include "presentation/qim_world.h"
 
 #include <memory>
@@ -132,6 +133,8 @@ bool Initialize(int count, const char *const *arguments, int width, int height, 
         app.currentEpisode->Start();
     if (app.currentScene)
         app.currentScene->Start();
+    if (app.switches.watch)
+        StartLiveReload();
     // A music entry without a type plays as well as one whose type names its format.
     if (!app.musicFile.IsEmpty() && (app.musicType == CEntity::kMissingString || IsMusicType(app.musicType))) {
         if (CMusic *music = app.world->GetLoader()->CreateMusic(app.musicFile)) {
@@ -157,6 +160,8 @@ void RunFrame()
             app.currentScene->Finish();
         world->GetButtonsManager()->Clear();
         world->ClearBackground();
+        if (app.pendingScene == app.currentScene)
+            ForgetCachedFiles();
         app.currentScene = app.pendingScene;
         app.pendingScene = nullptr;
         app.currentScene->Start();
@@ -181,6 +186,7 @@ void MainLoop()
     CApplication &app = GetApplication();
     while (!app.exitRequested) {
         PollSoundEvents();
+        PollLiveReload();
         WindowMessage message;
         if (PeekMessage(message)) {
             if (message.type == MessageType::Quit)
@@ -198,6 +204,7 @@ void MainLoop()
 void Shutdown()
 {
     CApplication &app = GetApplication();
+    StopLiveReload();
     if (app.music) {
         app.music->Stop();
         app.music.Reset();

@@ -39,4 +39,5 @@ constexpr uint32_t kPause = 0x50, kPauseAlt = 0x70;          // P, F1
 constexpr uint32_t kSaveObserver = 0x58, kSaveObserverAlt = 0x78; // X, F9
 constexpr uint32_t kQuit = 0x1B;                               // Escape
 constexpr uint32_t kScreenshot = 0x7B;                         // F12
+constexpr uint32_t kRestartScene = 0x74;                       // F5
 } // namespace qim::keys

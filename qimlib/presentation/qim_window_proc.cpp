@@ -3,9 +3,12 @@
 
 #include "foundation/qim_inifile.h"
 #include "foundation/qim_log.h"
+#include "objects2d/qim_buttonsmanager.h"
 #include "platform/files/qim_fs.h"
+#include "platform/window/qim_keys.h"
 #include "presentation/qim_application.h"
 #include "presentation/qim_appscene.h"
+#include "presentation/qim_live_reload.h"
 #include "presentation/qim_world.h"
 
 #include <cstdio>
@@ -65,8 +68,47 @@ bool ProgramKey(uint32_t key, CWorld *world)
     case qim::keys::kScreenshot:
         TakeScreenshot(world);
         return true;
+    case qim::keys::kRestartScene:
+        RestartCurrentScene("F5");
+        return true;
     default:
         return true;
+    }
+}
+
+// Keyboard (and gamepad) steps between the buttons and clicks the focused one; scenes need nothing.
+void NavigationKey(uint32_t key, bool down, CWorld *world)
+{
+    CButtonsManager *buttons = world->GetButtonsManager();
+    if (!buttons || IsPaused())
+        return;
+    if (key == vk::kReturn || key == vk::kSpace) {
+        if (down)
+            buttons->PressFocused();
+        else
+            buttons->ReleaseFocused();
+        return;
+    }
+    if (!down)
+        return;
+    switch (key) {
+    case vk::kTab:
+        buttons->MoveFocus(ShiftKeyDown() ? -1 : 1);
+        break;
+    case vk::kLeft:
+        buttons->MoveFocusToward(-1, 0);
+        break;
+    case vk::kRight:
+        buttons->MoveFocusToward(1, 0);
+        break;
+    case vk::kUp:
+        buttons->MoveFocusToward(0, -1);
+        break;
+    case vk::kDown:
+        buttons->MoveFocusToward(0, 1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -107,6 +149,7 @@ intptr_t MainWindowProc(CNativeWindow *window, MessageType message, uintptr_t wP
             world->OnKeyDown(key);
             if (CAppScene *scene = GetCurrentScene())
                 scene->OnKeyDown(key);
+            NavigationKey(key, true, world);
             if (!ProgramKey(key, world))
                 return 0;
         }
@@ -116,6 +159,7 @@ intptr_t MainWindowProc(CNativeWindow *window, MessageType message, uintptr_t wP
             world->OnKeyUp(uint32_t(wParam));
             if (CAppScene *scene = GetCurrentScene())
                 scene->OnKeyUp(uint32_t(wParam));
+            NavigationKey(uint32_t(wParam), false, world);
         }
         break;
     case MessageType::Timer:

@@ -52,6 +52,13 @@ fi
 expect_status 0 "dump of the saved script" "$tool" script "$work/saved.app"
 expect_same "round trip through --save" "$work/first.dump" "$work/out"
 
+# A scene with statements: saved, they stay statements (each key once) and read back the same.
+expect_status 0 "save of a scene with statements" "$tool" script "$data/intro.scn" --save "$work/intro-saved.scn"
+grep -q 'method_call\|^[[:space:]]*object = ' "$work/intro-saved.scn" && fail "the calls were saved as entities"
+grep -q 'APP.SETBKG(back.jpg)' "$work/intro-saved.scn" || fail "the statement APP.SETBKG(back.jpg) was not saved"
+expect_status 0 "dump of the saved scene" "$tool" script "$work/intro-saved.scn"
+expect_same "round trip of a scene with statements" "$data/intro.dump" "$work/out"
+
 expect_status 1 "save into a missing directory" "$tool" script "$data/demo_crlf.app" --save "$work/no/such/dir/x.app"
 
 expect_status 0 "help" "$tool" --help

@@ -270,3 +270,104 @@ TEST_F(ButtonTest, EndFrameDrawsTheButtonsLast)
     ASSERT_NE(end, calls.end());
     EXPECT_LT(draw, end);
 }
+
+// Keyboard focus: reading order is rows top to bottom (overlapping vertically is one row), each left to right.
+TEST_F(ButtonTest, FocusStepsInReadingOrderAndWraps)
+{
+    // Created out of order; "b" starts 20 px below "a" but overlaps it, so it shares a's row.
+    SceneSprite("s_c", 10, 200);
+    SceneSprite("s_b", 300, 30);
+    SceneSprite("s_a", 150, 10);
+    SceneSprite("s_d", 10, 100);
+    CButton *c = FullButton("c", "s_c");
+    CButton *b = FullButton("b", "s_b");
+    CButton *a = FullButton("a", "s_a");
+    CButton *d = FullButton("d", "s_d");
+    EXPECT_EQ(Buttons().InReadingOrder(), (std::vector<CButton *>{a, b, d, c}));
+    const std::pair<int, CButton *> steps[] = {{1, a}, {1, b}, {1, d}, {1, c}, {1, a}, {-1, c}, {-1, d}};
+    for (const auto &[step, expected] : steps) {
+        Buttons().MoveFocus(step);
+        EXPECT_EQ(Buttons().GetFocused(), expected);
+        for (CButton *button : {a, b, c, d})
+            EXPECT_EQ(button->IsGlow(), button == expected) << button->GetName().Str();
+    }
+    // Clearing the buttons drops the focus with them.
+    Buttons().Clear();
+    EXPECT_EQ(Buttons().GetFocused(), nullptr);
+}
+
+TEST_F(ButtonTest, FocusGlowsAndEnterClicksExactlyAsTheMouseDoes)
+{
+    SceneSprite("s_one", 10, 10);
+    SceneSprite("s_two", 200, 10);
+    CButton *one = FullButton("one", "s_one");
+    CButton *two = FullButton("two", "s_two");
+    Forget();
+    Buttons().MoveFocus(1);
+    EXPECT_EQ(EventOf(one), "GLOW");
+    EXPECT_EQ(scene.notes, (std::vector<std::string>{"started SND_B"}));
+    EXPECT_EQ(Pending(), "S_GLOW");
+    Forget();
+    Buttons().MoveFocus(1); // the first goes back to STD, the second glows
+    EXPECT_TRUE(one->IsStd());
+    EXPECT_TRUE(two->IsGlow());
+    EXPECT_EQ(scene.notes, (std::vector<std::string>{"started SND_A", "started SND_B pending=S_STD"}));
+    EXPECT_EQ(Pending(), "S_GLOW");
+    Forget();
+    Buttons().PressFocused();
+    EXPECT_TRUE(two->IsClick());
+    EXPECT_EQ(scene.notes, (std::vector<std::string>{"down TWO"}));
+    Buttons().ReleaseFocused();
+    EXPECT_TRUE(two->IsGlow());
+    EXPECT_EQ(scene.notes, (std::vector<std::string>{"down TWO", "started SND_C", "click TWO pending=S_CLICK"}));
+    EXPECT_EQ(Pending(), "S_CLICK");
+    // A release without a press clicks nothing.
+    Forget();
+    Buttons().ReleaseFocused();
+    EXPECT_TRUE(scene.notes.empty());
+}
+
+TEST_F(ButtonTest, MouseAndFocusAgree)
+{
+    SceneSprite("s_one", 10, 10);
+    SceneSprite("s_two", 200, 10);
+    CButton *one = FullButton("one", "s_one");
+    CButton *two = FullButton("two", "s_two");
+    Buttons().MoveFocus(1);
+    // The mouse enters the other button: it takes the focus, the key-focused one lets go.
+    Send(Input::Enter, 250, 30);
+    EXPECT_EQ(Buttons().GetFocused(), two);
+    EXPECT_TRUE(one->IsStd());
+    EXPECT_TRUE(two->IsGlow());
+    // Tab goes on from where the mouse is.
+    Buttons().MoveFocus(1);
+    EXPECT_EQ(Buttons().GetFocused(), one);
+    EXPECT_TRUE(two->IsStd());
+    // The mouse leaving every button leaves none focused.
+    Send(Input::Enter, 50, 30);
+    Send(Input::Leave);
+    EXPECT_EQ(Buttons().GetFocused(), nullptr);
+    EXPECT_TRUE(one->IsStd());
+}
+
+TEST_F(ButtonTest, ArrowsGoToTheNearestButtonInThatDirection)
+{
+    // A 2 x 2 grid, plus one far to the right on the top row.
+    SceneSprite("s_tl", 10, 10);
+    SceneSprite("s_tr", 200, 10);
+    SceneSprite("s_bl", 10, 200);
+    SceneSprite("s_br", 200, 200);
+    SceneSprite("s_far", 600, 10);
+    CButton *tl = FullButton("tl", "s_tl");
+    CButton *tr = FullButton("tr", "s_tr");
+    CButton *bl = FullButton("bl", "s_bl");
+    CButton *br = FullButton("br", "s_br");
+    FullButton("far", "s_far");
+    Buttons().MoveFocusToward(1, 0); // no focus yet: the first in reading order
+    EXPECT_EQ(Buttons().GetFocused(), tl);
+    const std::tuple<int, int, CButton *> moves[] = {{1, 0, tr}, {0, 1, br}, {-1, 0, bl}, {0, -1, tl}, {-1, 0, tl}, {0, -1, tl}};
+    for (const auto &[dx, dy, expected] : moves) {
+        Buttons().MoveFocusToward(dx, dy);
+        EXPECT_EQ(Buttons().GetFocused(), expected) << dx << "," << dy;
+    }
+}

@@ -71,3 +71,14 @@ TEST(Switches, UnpacedIsItsOwnSwitch)
         EXPECT_EQ(s.unpaced, unpaced) << line;
     }
 }
+
+TEST(Switches, WatchTheLaterOfWatchAndNowatchWins)
+{
+    const std::pair<const char *, int> cases[] = {
+        {"-watch", 1}, {"-window -watch -nowatch", 0}, {"-nowatch -watch", 1}, {"-Watch", 0}, {"", 0}};
+    for (const auto &[line, watch] : cases) {
+        CSwitches s;
+        ParseSwitches(line, s);
+        EXPECT_EQ(s.watch, watch) << line;
+    }
+}

@@ -87,6 +87,31 @@ TEST_F(TextureTest, AlwaysNewManagerLoadsEveryRequestAndLeavesTexturesToTheirUse
     EXPECT_EQ(ReleaseCount(), 2u);
 }
 
+TEST_F(TextureTest, DropIdleRereadsAReleasedSharedTextureAndKeepsOnesInUse)
+{
+    WriteBmp(dir.Path("A.BMP"), Solid(4, 4, 0xFFFF0000));
+    WriteBmp(dir.Path("B.BMP"), Solid(4, 4, 0xFF00FF00));
+    CTestWorld &w = MakeWorld(false, true);
+    CTexturesManager *manager = w.GetTexturesManager();
+    CTexture *a = manager->GetTexture(&w, dir.Path("A.BMP"));
+    CTexture *b = manager->GetTexture(&w, dir.Path("B.BMP"));
+    manager->Release(a);
+    manager->DropIdle();
+    EXPECT_EQ(manager->GetCount(), 1);
+    EXPECT_EQ(manager->GetUses(b), 1);
+    // The file changed: the next request reads it anew.
+    WriteBmp(dir.Path("A.BMP"), Solid(4, 4, 0xFF0000FF));
+    CTexture *again = manager->GetTexture(&w, dir.Path("A.BMP"));
+    EXPECT_EQ(Pixel(*again, 1, 1), 0xFF0000FFu);
+    // Taken again before the drop: kept.
+    manager->Release(again);
+    EXPECT_EQ(manager->GetTexture(&w, dir.Path("A.BMP")), again);
+    manager->DropIdle();
+    EXPECT_EQ(manager->GetCount(), 2);
+    w.DropManager();
+    EXPECT_EQ(ReleaseCount(), 3u);
+}
+
 TEST_F(TextureTest, DestroyedTextureLeavesItsManager)
 {
     WriteBmp(dir.Path("A.BMP"), Solid(4, 4, 0xFFFF0000));

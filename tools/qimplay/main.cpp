@@ -2,6 +2,7 @@
 #include "presentation/qim_presentation.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,11 +11,34 @@ namespace {
 
 void PrintUsage(std::FILE *out)
 {
-    std::fputs("usage: qimplay DIR|FILE.app [-window] [-log] [-camera] [-camerafpp] [-unpaced]\n"
+    std::fputs("usage: qimplay [DIR|FILE.app] [-window] [-log] [-camera] [-camerafpp] [-unpaced] [-nowatch]\n"
                "  DIR       a presentation directory: its scripts directory holds one .app file\n"
+               "            (the current directory when none is given)\n"
                "  FILE.app  an application description inside a presentation's scripts directory\n"
-               "Full screen unless -window is given; Escape ends the presentation, F12 saves a screenshot.\n",
+               "Full screen unless -window is given; the window can be resized and maximised.\n"
+               "A scene restarts when one of the presentation's files changes (not with -nowatch); F5\n"
+               "restarts it by hand. Tab, Shift+Tab and the arrows step through the buttons, Enter or\n"
+               "Space clicks; a gamepad's D-pad or stick, A and B do the same. Escape ends the\n"
+               "presentation, F12 saves a screenshot.\n",
                out);
+}
+
+int BadArgument(const char *argument, const char *why)
+{
+    std::fprintf(stderr, "qimplay: %s: %s\n", argument, why);
+    PrintUsage(stderr);
+    return 2;
+}
+
+// The engine's switches qimplay passes on; "-unit" takes the next argument as its number.
+bool KnownSwitch(const char *arg)
+{
+    static const char *const kSwitches[] = {"-window", "-log",  "-camera",     "-camerafpp", "-unpaced",
+                                            "-grid",   "-unit", "-supervisor", "-watch",     "-nowatch"};
+    for (const char *known : kSwitches)
+        if (std::strcmp(arg, known) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -22,7 +46,8 @@ void PrintUsage(std::FILE *out)
 int main(int argc, char **argv)
 {
     std::string presentation;
-    std::vector<const char *> switches;
+    // Live reload is on unless asked off; a later "-nowatch" turns it off again.
+    std::vector<const char *> switches = {"-watch"};
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -30,21 +55,22 @@ int main(int argc, char **argv)
             return 0;
         }
         if (arg[0] == '-') {
+            if (!KnownSwitch(arg))
+                return BadArgument(arg, "unknown switch");
             switches.push_back(arg);
-            // "-unit" takes the next piece as its number.
-            if (std::strcmp(arg, "-unit") == 0 && i + 1 < argc)
+            if (std::strcmp(arg, "-unit") == 0) {
+                if (i + 1 >= argc)
+                    return BadArgument(arg, "needs a number after it");
                 switches.push_back(argv[++i]);
+            }
         } else if (presentation.empty()) {
             presentation = arg;
         } else {
-            PrintUsage(stderr);
-            return 2;
+            return BadArgument(arg, "only one presentation can be played");
         }
     }
-    if (presentation.empty()) {
-        PrintUsage(stderr);
-        return 2;
-    }
+    if (presentation.empty())
+        presentation = ".";
     CPresentationLocation location;
     std::string error;
     if (!LocatePresentation(presentation, location, error)) {

@@ -2,6 +2,7 @@
 // The pieces of "qimtool check": the report of problems by file and line, the entries and keys the
 // engine reads, and the media checks with the engine's own readers.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,21 +12,65 @@ struct CScriptDiagnostics;
 
 namespace qimtool::check {
 
-enum class Severity { Error, Warning };
+enum class Severity { Error, Warning, Note };
 
-// Problems in the order found, printed as "FILE:LINE: error: TEXT" (no line for a whole file).
+struct Finding {
+    std::string file;
+    int line = 0;   // 0: the whole file
+    int column = 0; // 0: not known
+    Severity severity = Severity::Error;
+    std::string text;
+};
+
+// The problems found, printed sorted by file, then line, as "FILE:LINE[:COLUMN]: error: TEXT" (no
+// line for a whole file), or as JSON: one object per finding.
 class CReport {
 public:
-    void Add(const std::string &file, int line, Severity severity, const std::string &text);
-    void Error(const std::string &file, int line, const std::string &text) { Add(file, line, Severity::Error, text); }
-    void Warning(const std::string &file, int line, const std::string &text) { Add(file, line, Severity::Warning, text); }
+    void Add(const std::string &file, int line, Severity severity, const std::string &text, int column = 0);
+    void Error(const std::string &file, int line, const std::string &text, int column = 0)
+    {
+        Add(file, line, Severity::Error, text, column);
+    }
+    void Warning(const std::string &file, int line, const std::string &text, int column = 0)
+    {
+        Add(file, line, Severity::Warning, text, column);
+    }
+    void Note(const std::string &file, int line, const std::string &text) { Add(file, line, Severity::Note, text); }
     int Errors() const { return errors_; }
     int Warnings() const { return warnings_; }
+    // Sorted: by file, then line, then in the order found.
+    std::vector<Finding> Sorted() const;
+    void PrintText(std::FILE *out) const;
+    // A JSON array, one object per finding: file, line, column (when known), severity, message.
+    void PrintJson(std::FILE *out) const;
 
 private:
+    std::vector<Finding> findings_;
     int errors_ = 0;
     int warnings_ = 0;
 };
+
+// The known name nearest to `name` (case-insensitive edit distance, a swap of two letters counting
+// as one), or "" when none is near enough to be a likely typo.
+std::string NearestName(const std::string &name, const std::vector<std::string> &known);
+// " (did you mean NAME?)" for the nearest known name, or "".
+std::string DidYouMean(const std::string &name, const std::vector<std::string> &known);
+
+// Statements the engine runs: the commands of the application object APP and of each kind of
+// named object of a scene. `parameter`: the command does nothing without one.
+struct KnownCommand {
+    const char *name;
+    bool parameter;
+};
+// The commands of APP.
+const std::vector<KnownCommand> &ApplicationCommands();
+// The commands of a scene's object of `category` ("scene3d", ...); null for a category whose
+// objects take no statements.
+const std::vector<KnownCommand> *ObjectCommands(const std::string &category);
+// The categories of a scene's children that statements may name.
+const std::vector<std::string> &CommandableCategories();
+// The names of a command list.
+std::vector<std::string> CommandNames(const std::vector<KnownCommand> &commands);
 
 // Warns about every property and child entity of `entity` (whose parent has category `parent`, ""
 // at the top of a file) that the engine does not read, and so on down its children. "code"

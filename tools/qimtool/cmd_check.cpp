@@ -12,7 +12,9 @@
 #include "platform/files/qim_fs.h"
 #include "presentation/qim_presentation.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,14 +22,67 @@
 namespace qimtool {
 namespace check {
 
-void CReport::Add(const std::string &file, int line, Severity severity, const std::string &text)
+void CReport::Add(const std::string &file, int line, Severity severity, const std::string &text, int column)
 {
-    const char *kind = severity == Severity::Error ? "error" : "warning";
-    if (line > 0)
-        std::printf("%s:%d: %s: %s\n", file.c_str(), line, kind, text.c_str());
-    else
-        std::printf("%s: %s: %s\n", file.c_str(), kind, text.c_str());
-    ++(severity == Severity::Error ? errors_ : warnings_);
+    findings_.push_back(Finding{file, line, column, severity, text});
+    if (severity == Severity::Error)
+        ++errors_;
+    else if (severity == Severity::Warning)
+        ++warnings_;
+}
+
+std::vector<Finding> CReport::Sorted() const
+{
+    std::vector<Finding> sorted = findings_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Finding &a, const Finding &b) {
+        if (a.file != b.file)
+            return a.file < b.file;
+        return a.line < b.line;
+    });
+    return sorted;
+}
+
+namespace {
+
+const char *SeverityName(Severity severity)
+{
+    switch (severity) {
+    case Severity::Error:
+        return "error";
+    case Severity::Warning:
+        return "warning";
+    default:
+        return "note";
+    }
+}
+
+} // namespace
+
+void CReport::PrintText(std::FILE *out) const
+{
+    for (const Finding &f : Sorted()) {
+        std::string where = f.file;
+        // The column goes to the JSON form only: the text lines keep the FILE:LINE: form scripts grep for.
+        if (f.line > 0)
+            where += ":" + std::to_string(f.line);
+        std::fprintf(out, "%s: %s: %s\n", where.c_str(), SeverityName(f.severity), f.text.c_str());
+    }
+}
+
+void CReport::PrintJson(std::FILE *out) const
+{
+    const std::vector<Finding> sorted = Sorted();
+    std::fputs("[", out);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const Finding &f = sorted[i];
+        std::fprintf(out, "%s\n  {\"file\": %s", i ? "," : "", JsonString(f.file).c_str());
+        if (f.line > 0)
+            std::fprintf(out, ", \"line\": %d", f.line);
+        if (f.column > 0)
+            std::fprintf(out, ", \"column\": %d", f.column);
+        std::fprintf(out, ", \"severity\": \"%s\", \"message\": %s}", SeverityName(f.severity), JsonString(f.text).c_str());
+    }
+    std::fputs(sorted.empty() ? "]\n" : "\n]\n", out);
 }
 
 } // namespace check
@@ -68,6 +123,7 @@ public:
         if (!application)
             return;
         check::CheckKeys(*application, "", display, lines_, report_);
+        CheckConfiguration(*application, display);
         CheckDescription(*application, display);
         for (SceneFile &scene : scenes_)
             if (scene.scene)
@@ -99,6 +155,7 @@ private:
             report_.Error(display, 0, "cannot be read");
             return nullptr;
         }
+        paths_[display] = path;
         CScriptDiagnostics diagnostics;
         lists_.emplace_back(LoadScriptFile(path.c_str(), &diagnostics));
         for (const CScriptProblem &problem : diagnostics.problems)
@@ -293,7 +350,9 @@ private:
 
     // Names one scene file gives its parts.
     struct SceneNames {
-        std::set<std::string> methods, sprites, sounds, buttons, scenes3d, texts, animations, videos;
+        std::set<std::string> methods, sprites, sounds, buttons, scenes3d;
+        // The objects statements may address, by category (see check::CommandableCategories).
+        std::map<std::string, std::set<std::string>> objects;
         std::string scene;
     };
 
@@ -343,12 +402,12 @@ private:
                                          : category == "sound"   ? &names.sounds
                                          : category == "button"  ? &names.buttons
                                          : category == "scene3d" ? &names.scenes3d
-                                         : category == "text"    ? &names.texts
-                                         : category == "animate" ? &names.animations
-                                         : category == "video"   ? &names.videos
                                                                  : nullptr;
             if (set)
                 set->insert(Upper(child->Name()));
+            for (const std::string &commandable : check::CommandableCategories())
+                if (category == commandable.c_str())
+                    names.objects[commandable].insert(Upper(child->Name()));
         }
         bool musicSeen = false, slideshowSeen = false;
         for (int i = 0; i < scene.GetChildrenCount(); ++i) {
@@ -385,7 +444,7 @@ private:
                 CheckMethodRef(*child, "mth_end", names, display);
                 const CProperty *target = child->GetProperty("target", 0);
                 if (target && !names.sprites.count(Upper(target->Value())) && !names.buttons.count(Upper(target->Value())) &&
-                           !names.texts.count(Upper(target->Value())))
+                    !names.objects["text"].count(Upper(target->Value())))
                     report_.Error(display, Line(target),
                                   "target '" + target->Value().Str() + "' of animate '" + child->Name().Str() +
                                       "' names no sprite, button or text of the scene");
@@ -493,6 +552,32 @@ private:
                 CheckCall(*call, names, display);
     }
 
+    // The column (from 1) where `needle` starts on `line` of a script, 0 when not found.
+    int ColumnOf(const std::string &display, int line, const std::string &needle)
+    {
+        const auto path = paths_.find(display);
+        if (path == paths_.end() || line <= 0 || needle.empty())
+            return 0;
+        auto &lines = sourceLines_[display];
+        if (lines.empty()) {
+            qim::platform::FilePtr file = qim::platform::OpenFile(path->second, "rb");
+            if (!file)
+                return 0;
+            std::string text;
+            char buffer[4096];
+            for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+                text.append(buffer, got);
+            size_t start = 0;
+            for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+                lines.push_back(text.substr(start, end - start));
+            lines.push_back(text.substr(start));
+        }
+        if (size_t(line) > lines.size())
+            return 0;
+        const size_t at = lines[size_t(line) - 1].find(needle);
+        return at == std::string::npos ? 0 : int(at) + 1;
+    }
+
     void CheckCall(const CEntity &call, const SceneNames &names, const std::string &display)
     {
         const CString object = call.GetPropertyValueAsString("object");
@@ -500,51 +585,77 @@ private:
         const CProperty *param = call.GetProperty("param", 0);
         const int line = call.GetLine();
         const std::string statement = object.Str() + "." + command.Str();
+        const int column = ColumnOf(display, line, command.Str());
+        const std::vector<check::KnownCommand> *commands = nullptr;
+        std::string owner;
         if (object == "APP") {
-            static const std::set<std::string> kWithParameter = {"GOTOSCENE", "IEFILE", "IEFTP", "IEHTTP", "SETBKG"};
-            static const std::set<std::string> kCommands = {"EXIT",      "GOTOSCENE",  "IEFILE",     "IEFTP",
-                                                            "IEHTTP",    "REMOVEBKG",  "SETBKG",     "REMOVEFLASH",
-                                                            "SETFLASH",  "HIDECURSOR", "SHOWCURSOR"};
-            if (!kCommands.count(command.Str())) {
-                report_.Warning(display, line, statement + ": APP has no command '" + command.Str() + "' (names are upper case); the call does nothing");
-                return;
-            }
-            if (kWithParameter.count(command.Str()) && !param) {
-                report_.Warning(display, line, statement + " without a parameter does nothing");
-                return;
-            }
-            if (command == "GOTOSCENE" && !sceneNames_.count(Upper(param->Value())))
-                report_.Error(display, line, "GOTOSCENE target '" + param->Value().Str() + "' names no scene of the episode");
-            else if (command == "SETBKG")
-                CheckMediaFile(param->Value(), kResImage, "picture", display, line, check::PictureProblem);
-            return;
+            commands = &check::ApplicationCommands();
+            owner = "APP";
+        } else {
+            const std::string upper = Upper(object);
+            for (const auto &[category, objects] : names.objects)
+                if (objects.count(upper)) {
+                    commands = check::ObjectCommands(category);
+                    owner = "a " + category;
+                }
         }
-        if (names.texts.count(Upper(object)) && !names.scenes3d.count(Upper(object))) {
-            if (!check::IsTextCommand(command.Str()))
-                report_.Warning(display, line, statement + ": a text has no command '" + command.Str() + "' (SETTEXT, SHOW, HIDE); the call does nothing");
-            return;
-        }
-        if (!names.scenes3d.count(Upper(object)) && names.animations.count(Upper(object))) {
-            if (command != "PLAY" && command != "STOP")
-                report_.Warning(display, line, statement + ": an animation has no command '" + command.Str() + "' (PLAY, STOP); the call does nothing");
-            return;
-        }
-        if (!names.scenes3d.count(Upper(object)) && names.videos.count(Upper(object))) {
-            if (command != "PLAY" && command != "PAUSE" && command != "STOP")
-                report_.Warning(display, line, statement + ": a video has no command '" + command.Str() + "' (PLAY, PAUSE, STOP); the call does nothing");
-            return;
-        }
-        if (!names.scenes3d.count(Upper(object))) {
+        if (!commands) {
             CString trimmed = object;
             trimmed.Trim(' ');
-            const std::string hint = Upper(trimmed) == "APP" ? " (the application is written APP, upper case, without blanks)" : "";
-            report_.Warning(display, line, statement + ": '" + object.Str() + "' names no 3D scene of the scene" + hint + "; the call does nothing");
+            std::vector<std::string> known = {"APP"};
+            for (const auto &entry : names.objects)
+                for (const std::string &name : entry.second)
+                    known.push_back(name);
+            std::string hint = Upper(trimmed) == "APP" ? " (the application is written APP, upper case, without blanks)"
+                                                       : check::DidYouMean(object.Str(), known);
+            report_.Warning(display, line,
+                            statement + ": '" + object.Str() + "' names no object of the scene" + hint +
+                                "; the call does nothing",
+                            ColumnOf(display, line, object.Str()));
             return;
         }
-        if (command != "PLAY" && command != "PLAYLOOP" && command != "TOLOG")
-            report_.Warning(display, line, statement + ": a 3D scene has no command '" + command.Str() + "' (PLAY, PLAYLOOP, TOLOG); the call does nothing");
-        else if (command == "TOLOG" && !param)
-            report_.Warning(display, line, statement + " without a file name does nothing");
+        const check::KnownCommand *known = nullptr;
+        for (const check::KnownCommand &candidate : *commands)
+            if (command == candidate.name)
+                known = &candidate;
+        if (!known) {
+            report_.Error(display, line,
+                          statement + ": " + owner + " has no command '" + command.Str() + "'" +
+                              check::DidYouMean(command.Str(), check::CommandNames(*commands)),
+                          column);
+            return;
+        }
+        if (known->parameter && !param) {
+            report_.Warning(display, line, statement + " without a parameter does nothing", column);
+            return;
+        }
+        if (object != "APP")
+            return;
+        if (command == "GOTOSCENE" && !sceneNames_.count(Upper(param->Value()))) {
+            std::vector<std::string> scenes(sceneNames_.begin(), sceneNames_.end());
+            report_.Error(display, line,
+                          "GOTOSCENE target '" + param->Value().Str() + "' names no scene of the episode" +
+                              check::DidYouMean(param->Value().Str(), scenes),
+                          column);
+        } else if (command == "SETBKG") {
+            CheckMediaFile(param->Value(), kResImage, "picture", display, line, check::PictureProblem);
+        }
+    }
+
+    // The configuration file the engine reads beside the scripts: NAME.ini after the description's name.
+    void CheckConfiguration(const CEntity &application, const std::string &display)
+    {
+        const CProperty *name = application.GetProperty("name", 0);
+        const std::string file = (name ? name->Value().Str() : std::string("Application")) + ".ini";
+        std::string directory = location_.directory;
+        while (directory.size() > 1 && directory.back() == '/')
+            directory.pop_back();
+        const std::string shown = (directory == "." ? std::string() : directory + "/") + file;
+        if (!qim::platform::FileExists(AbsoluteDirectory(location_.directory) + "/" + file))
+            report_.Note(shown, 0,
+                         "the configuration file is missing: the engine says \"Can't load .ini file\" at every start "
+                         "(an empty file will do; qimtool new writes one)");
+        (void)display;
     }
 
     const CPresentationLocation &location_;
@@ -557,19 +668,32 @@ private:
     std::set<std::string> sceneNames_;
     // Every sound of every scene file, with the scene that makes it.
     std::map<std::string, std::string> soundScenes_;
+    // Each script's path by the name shown, and its lines once a column was asked for.
+    std::map<std::string, std::string> paths_;
+    std::map<std::string, std::vector<std::string>> sourceLines_;
     // What the readers said of each media file, by resolved path.
     std::map<std::string, std::string> media_;
 };
 
 int RunCheck(const std::vector<std::string> &args)
 {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::fputs("usage: qimtool check DIR|FILE.app\n", stderr);
-        return kUsage;
+    std::string source;
+    bool json = false;
+    for (const std::string &arg : args) {
+        if (arg == "--json")
+            json = true;
+        else if (arg.empty() || arg[0] == '-')
+            return BadArgument(arg, "unknown option");
+        else if (!source.empty())
+            return BadArgument(arg, "only one presentation can be checked");
+        else
+            source = arg;
     }
+    if (source.empty())
+        return BadArgument("DIR|FILE.app", "missing");
     CPresentationLocation location;
     std::string error;
-    if (!LocatePresentation(args[0], location, error)) {
+    if (!LocatePresentation(source, location, error)) {
         std::fprintf(stderr, "qimtool: %s\n", error.c_str());
         return kFileError;
     }
@@ -580,13 +704,17 @@ int RunCheck(const std::vector<std::string> &args)
         checker.Run();
     }
     check::StopMedia();
+    if (json)
+        report.PrintJson(stdout);
+    else
+        report.PrintText(stdout);
     std::fflush(stdout);
     if (report.Errors() || report.Warnings())
         std::fprintf(stderr, "qimtool check: %d error(s), %d warning(s)\n", report.Errors(), report.Warnings());
     return report.Errors() ? kFileError : kOk;
 }
 
-const RegisterCommand kCheck({"check", "DIR|FILE.app      report problems of a presentation's scripts and media as FILE:LINE: lines",
+const RegisterCommand kCheck({"check", "DIR|FILE.app [--json]   report problems of a presentation's scripts and media as FILE:LINE: lines, sorted (or JSON)",
                               RunCheck});
 
 } // namespace

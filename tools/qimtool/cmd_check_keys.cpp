@@ -5,6 +5,8 @@
 #include "foundation/qim_script_stream.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace qimtool::check {
 namespace {
@@ -74,6 +76,24 @@ bool InList(const char *list, const std::string &word)
     return false;
 }
 
+std::vector<std::string> Words(const char *list)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char *p = list;; ++p) {
+        if (*p == ' ' || *p == '\0') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+            if (*p == '\0')
+                break;
+        } else {
+            word += *p;
+        }
+    }
+    return words;
+}
+
 } // namespace
 
 void CheckKeys(const CEntity &entity, const std::string &parent, const std::string &file,
@@ -91,7 +111,8 @@ void CheckKeys(const CEntity &entity, const std::string &parent, const std::stri
             if (!InList(kind->keys, property->Name().Str()))
                 report.Warning(file, lines.LineOf(property),
                                "unknown key '" + property->Name().Str() + "' in " + category + " '" +
-                                   entity.Name().Str() + "' (the engine does not read it)");
+                                   entity.Name().Str() + "' (the engine does not read it)" +
+                                   DidYouMean(property->Name().Str(), Words(kind->keys)));
         }
     }
     for (int i = 0; i < entity.GetChildrenCount(); ++i) {
@@ -101,7 +122,8 @@ void CheckKeys(const CEntity &entity, const std::string &parent, const std::stri
         if (!InList(kind->children, child->Category().Str()))
             report.Warning(file, child->GetLine(),
                            "unknown entry '" + child->Category().Str() + "' in " + category + " '" +
-                               entity.Name().Str() + "' (the engine does not read it)");
+                               entity.Name().Str() + "' (the engine does not read it)" +
+                               DidYouMean(child->Category().Str(), Words(kind->children)));
         else
             CheckKeys(*child, category, file, lines, report);
     }

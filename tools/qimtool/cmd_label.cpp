@@ -100,31 +100,33 @@ bool SetCaption(const std::string &text, const std::string &fontName, float size
 int RunLabel(const std::vector<std::string> &args)
 {
     if (args.size() < 2)
-        return Usage();
+        return Complain(args.empty() ? "OUT.bmp" : "TEXT", "missing"), Usage();
     int width = 160, height = 40;
     float fontSize = 0; // 0: as large as the plate allows
     std::string style = "std";
     std::string fontName = std::string(kDefaultFontDir) + "DejaVuSans-Bold.ttf";
     for (size_t i = 2; i < args.size(); i += 2) {
+        if (args[i] != "--size" && args[i] != "--style" && args[i] != "--font")
+            return Complain(args[i], "unknown option"), Usage();
         if (i + 1 >= args.size())
-            return Usage();
+            return Complain(args[i], "needs a value"), Usage();
         if (args[i] == "--size") {
             // "WxH" sizes the plate, a single number the type (em size in pixels).
             char extra = 0;
             if (args[i + 1].find('x') != std::string::npos) {
                 if (std::sscanf(args[i + 1].c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width < 8 ||
                     height < 8 || width > 2048 || height > 2048)
-                    return Usage();
+                    return Complain("--size " + args[i + 1], "takes WxH from 8x8 to 2048x2048"), Usage();
             } else if (std::sscanf(args[i + 1].c_str(), "%f%c", &fontSize, &extra) != 1 || !(fontSize >= 1) ||
                        fontSize > 512) {
-                return Usage();
+                return Complain("--size " + args[i + 1], "takes a type size from 1 to 512 pixels"), Usage();
             }
         } else if (args[i] == "--font") {
             fontName = args[i + 1];
         } else if (args[i] == "--style" && (args[i + 1] == "std" || args[i + 1] == "glow" || args[i + 1] == "click")) {
             style = args[i + 1];
         } else {
-            return Usage();
+            return Complain("--style " + args[i + 1], "takes std, glow or click"), Usage();
         }
     }
     // The plate colours are plain and far apart, so a test can tell the states by one pixel.

@@ -14,7 +14,7 @@
 namespace qimtool {
 namespace {
 
-const char kUsageLine[] = "usage: qimtool lwo box|sphere|torus OUT.lwo [--size S] [--segments N] [--color R,G,B] "
+const char kUsageLine[] = "usage: qimtool lwo box|sphere|torus OUT.lwo [--size S] [--segments N] [--color|--colour R,G,B] "
                           "[--image FILE] [--surface NAME] [--double-sided]\n";
 
 int RunLwo(const std::vector<std::string> &args)
@@ -39,7 +39,7 @@ int RunLwo(const std::vector<std::string> &args)
         } else if (option == "--segments" && hasValue && ParseFloat(args[i + 1], number) && number >= 3 && number <= 512) {
             segments = static_cast<int>(number);
             ++i;
-        } else if (option == "--color" && hasValue && ParseColor(args[i + 1], rgb)) {
+        } else if (IsColorOption(option) && hasValue && ParseColor(args[i + 1], rgb)) {
             ++i;
         } else if (option == "--image" && hasValue) {
             image = args[++i];
@@ -48,7 +48,8 @@ int RunLwo(const std::vector<std::string> &args)
         } else if (option == "--double-sided") {
             doubleSided = true;
         } else {
-            std::fprintf(stderr, "qimtool: bad option '%s'\n", option.c_str());
+            ComplainOption(option, hasValue, hasValue ? args[i + 1] : std::string(),
+                           {"--size", "--segments", "--color", "--colour", "--image", "--surface"});
             std::fputs(kUsageLine, stderr);
             return kUsage;
         }
@@ -80,7 +81,7 @@ int RunLwo(const std::vector<std::string> &args)
     return kOk;
 }
 
-const RegisterCommand kLwo({"lwo", "box|sphere|torus OUT.lwo [--size S] [--segments N] [--color R,G,B] [--image FILE] "
+const RegisterCommand kLwo({"lwo", "box|sphere|torus OUT.lwo [--size S] [--segments N] [--color|--colour R,G,B] [--image FILE] "
                                    "[--surface NAME] [--double-sided]   write a generated LWO2 mesh",
                             RunLwo});
 

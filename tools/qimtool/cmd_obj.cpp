@@ -13,7 +13,7 @@
 namespace qimtool {
 namespace {
 
-const char kUsageLine[] = "usage: qimtool obj make OUT.obj [--size S] [--segments N] [--color R,G,B] [--image FILE]\n";
+const char kUsageLine[] = "usage: qimtool obj make OUT.obj [--size S] [--segments N] [--color|--colour R,G,B] [--image FILE]\n";
 
 int RunObj(const std::vector<std::string> &args)
 {
@@ -36,19 +36,20 @@ int RunObj(const std::vector<std::string> &args)
                    number <= 4096) {
             segments = int(number);
             ++i;
-        } else if (option == "--color" && hasValue && ParseColor(args[i + 1], rgb)) {
+        } else if (IsColorOption(option) && hasValue && ParseColor(args[i + 1], rgb)) {
             ++i;
         } else if (option == "--image" && hasValue) {
             image = args[++i];
         } else {
-            std::fprintf(stderr, "qimtool: bad option '%s'\n", option.c_str());
+            ComplainOption(option, hasValue, hasValue ? args[i + 1] : std::string(),
+                           {"--size", "--segments", "--color", "--colour", "--image"});
             std::fputs(kUsageLine, stderr);
             return kUsage;
         }
     }
     const CObjMeshDescription mesh = MakeObjSphere(size / 2, segments, rgb, image);
     if (!SaveObj(mesh, args[1])) {
-        std::fprintf(stderr, "qimtool: cannot write %s\n", args[1].c_str());
+        CannotWrite(args[1]);
         return kFileError;
     }
     std::printf("%s: %zu points, %zu triangles, %zu materials\n", args[1].c_str(), mesh.positions.size(),
@@ -56,7 +57,7 @@ int RunObj(const std::vector<std::string> &args)
     return kOk;
 }
 
-const RegisterCommand kObj({"obj", "make OUT.obj [--size S] [--segments N] [--color R,G,B] [--image FILE]   write a "
+const RegisterCommand kObj({"obj", "make OUT.obj [--size S] [--segments N] [--color|--colour R,G,B] [--image FILE]   write a "
                                    "generated sphere as OBJ with its material library",
                             RunObj});
 

@@ -17,7 +17,7 @@ namespace qimtool {
 namespace {
 
 const char kUsageLine[] = "usage: qimtool particles make OUT.p3d [--texture NAME] [--limit N] [--size S] [--period P] "
-                          "[--life L] [--box X,Y,Z] [--centre X,Y,Z] [--colour R,G,B] [--emitter-life E] [--gravity]\n"
+                          "[--life L] [--box X,Y,Z] [--centre X,Y,Z] [--colour|--color R,G,B] [--emitter-life E] [--gravity]\n"
                           "       qimtool particles spark OUT.tga [--size N]\n";
 
 bool IsParticlesFile(const std::string &path, const std::string &head)
@@ -165,7 +165,7 @@ int RunParticles(const std::vector<std::string> &args)
             record.width = vector.x, record.height = vector.y, record.depth = vector.z;
         else if (option == "--centre" && hasValue && ParseVector(value, vector))
             record.centre = vector;
-        else if (option == "--colour" && hasValue && ParseColor(value, rgb))
+        else if (IsColorOption(option) && hasValue && ParseColor(value, rgb))
             ;
         else if (option == "--velocity") {
             // Each particle draws its own velocity when it is born; the file has no place for one.
@@ -174,7 +174,9 @@ int RunParticles(const std::vector<std::string> &args)
         } else
             ok = false;
         if (!ok) {
-            std::fprintf(stderr, "qimtool: bad option '%s'\n", option.c_str());
+            ComplainOption(option, hasValue, value,
+                           {"--texture", "--limit", "--size", "--period", "--life", "--emitter-life", "--box",
+                            "--centre", "--colour", "--color"});
             std::fputs(kUsageLine, stderr);
             return kUsage;
         }
@@ -198,7 +200,7 @@ int RunParticles(const std::vector<std::string> &args)
 
 const RegisterCommand kParticles({"particles",
                                   "make OUT.p3d [--texture NAME] [--limit N] [--size S] [--period P] [--life L] "
-                                  "[--box X,Y,Z] [--centre X,Y,Z] [--colour R,G,B] [--emitter-life E] [--gravity] | "
+                                  "[--box X,Y,Z] [--centre X,Y,Z] [--colour|--color R,G,B] [--emitter-life E] [--gravity] | "
                                   "spark OUT.tga [--size N]   write a particle system file, or a glow for its sprites",
                                   RunParticles});
 const RegisterDumper kParticlesDumper({"particles", IsParticlesFile, DumpParticles});

@@ -135,23 +135,28 @@ int RunPicture(const std::vector<std::string> &args)
     int width = 800, height = 600;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--size") {
-            if (i + 1 >= args.size() || std::sscanf(args[i + 1].c_str(), "%dx%d", &width, &height) != 2)
-                return Usage();
+            if (i + 1 >= args.size())
+                return Complain(args[i], "needs a value"), Usage();
+            if (std::sscanf(args[i + 1].c_str(), "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
+                width > 8192 || height > 8192)
+                return Complain("--size " + args[i + 1], "takes WxH from 16x16 to 8192x8192"), Usage();
             ++i;
+        } else if (args[i].rfind("--", 0) == 0) {
+            return Complain(args[i], "unknown option"), Usage();
         } else if (out.empty()) {
             out = args[i];
         } else if (number < 0) {
             char *end = nullptr;
             const long value = std::strtol(args[i].c_str(), &end, 10);
-            if (*end || value < 0 || value > 999999)
-                return Usage();
+            if (args[i].empty() || *end || value < 0 || value > 999999)
+                return Complain(args[i], "NUMBER is a whole number from 0 to 999999"), Usage();
             number = int(value);
         } else {
-            return Usage();
+            return Complain(args[i], "one picture and one number"), Usage();
         }
     }
-    if (out.empty() || number < 0 || width < 16 || height < 16 || width > 8192 || height > 8192)
-        return Usage();
+    if (out.empty() || number < 0)
+        return Complain(out.empty() ? "OUT" : "NUMBER", "missing"), Usage();
 
     Canvas canvas(width, height);
     Paint(canvas, number);
@@ -166,9 +171,9 @@ int RunPicture(const std::vector<std::string> &args)
     else if (ext == "png")
         ok = stbi_write_png(out.c_str(), width, height, 3, canvas.Data(), width * 3);
     else
-        return Usage();
+        return Complain(out, "the picture is .jpg, .bmp, .tga or .png"), Usage();
     if (!ok) {
-        std::fprintf(stderr, "qimtool picture: cannot write %s\n", out.c_str());
+        CannotWrite(out);
         return kFileError;
     }
     return kOk;

@@ -48,6 +48,13 @@ int RenderFrames(const std::string &sceneName, int frames, const std::string &pn
         std::fputs("\n", stderr);
         return kUsage;
     }
+    // A scene a program builds in code has no file here: without the program it shows nothing.
+    CAppScene *shown = app.pendingScene ? app.pendingScene : app.currentScene;
+    if (shown && shown->GetImport().IsEmpty())
+        std::fprintf(stderr,
+                     "qimtool: scene '%s' is written in code and has no script: rendered without its program, "
+                     "it shows only the background and what other scripts put up\n",
+                     shown->GetName().GetBuffer());
     for (int frame = 0; frame <= frames; ++frame) {
         // Window messages (paint, timers) come on the real clock: they are dropped, so every run is alike.
         qim::platform::WindowMessage message;
@@ -82,15 +89,19 @@ int RunRender(const std::vector<std::string> &args)
             scene = args[++i];
         } else if (arg == "--at" && hasValue) {
             if (!ParseFloat(args[++i], at) || at < 0.0f || at > kMaxSeconds)
-                return Usage();
+                return Complain("--at " + args[i], "takes seconds from 0 to 3600"), Usage();
+        } else if (arg == "--png" || arg == "--scene" || arg == "--at") {
+            return Complain(arg, "needs a value"), Usage();
         } else if (source.empty() && arg.rfind("--", 0) != 0) {
             source = arg;
         } else {
-            return Usage();
+            return Complain(arg, arg.rfind("--", 0) == 0 ? "unknown option" : "only one presentation can be rendered"), Usage();
         }
     }
-    if (source.empty() || png.empty())
-        return Usage();
+    if (source.empty())
+        return Complain("DIR|FILE.app", "missing"), Usage();
+    if (png.empty())
+        return Complain("--png", "missing: where the picture goes"), Usage();
     CPresentationLocation location;
     std::string error;
     if (!LocatePresentation(source, location, error)) {

@@ -146,7 +146,7 @@ int RunSprite(const std::vector<std::string> &args)
     if (sprite.GetFramesCount() == 0)
         return Usage();
     if (!SaveSpriteFile(sprite, CString(out))) {
-        std::fprintf(stderr, "qimtool: cannot write %s\n", out.c_str());
+        CannotWrite(out);
         return kFileError;
     }
     return kOk;

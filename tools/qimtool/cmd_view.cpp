@@ -97,25 +97,32 @@ bool ParseOptions(const std::vector<std::string> &args, ViewOptions &options)
         } else if (arg == "--size" && hasValue) {
             if (std::sscanf(args[++i].c_str(), "%dx%d%c", &options.width, &options.height, &end) != 2 ||
                 options.width < 1 || options.height < 1 || options.width > 8192 || options.height > 8192)
-                return false;
+                return Complain("--size " + args[i], "takes WxH from 1x1 to 8192x8192"), false;
         } else if (arg == "--frames" && hasValue) {
             if (std::sscanf(args[++i].c_str(), "%d%c", &options.frames, &end) != 1 || options.frames < 1 ||
                 options.frames > 1000000)
-                return false;
+                return Complain("--frames " + args[i], "takes a whole number from 1 to 1000000"), false;
         } else if (arg == "--camera" && hasValue) {
             if (!ParseCamera(args[++i], options))
-                return false;
+                return Complain("--camera " + args[i], "takes X,Y,Z or X,Y,Z,YAW,PITCH (five numbers or three)"), false;
         } else if (arg == "--png" && hasValue) {
             options.png = args[++i];
+        } else if (arg == "--archive" || arg == "--size" || arg == "--frames" || arg == "--camera" || arg == "--png") {
+            return Complain(arg, "needs a value"), false;
         } else if (options.file.empty() && arg.rfind("--", 0) != 0) {
             options.file = arg;
         } else {
-            return false;
+            return Complain(arg, arg.rfind("--", 0) == 0 ? "unknown option" : "only one file can be viewed"), false;
         }
     }
     // Frames are drawn unattended only to be saved, and a picture is saved only from them.
-    return !options.file.empty() && (options.frames > 0) == !options.png.empty() &&
-           (options.frames > 0 || !options.haveCamera);
+    if (options.file.empty())
+        return Complain("FILE", "missing"), false;
+    if ((options.frames > 0) != !options.png.empty())
+        return Complain(options.png.empty() ? "--frames" : "--png", "--frames and --png go together"), false;
+    if (options.frames == 0 && options.haveCamera)
+        return Complain("--camera", "only with --frames and --png"), false;
+    return true;
 }
 
 // The data directory a file belongs to: above its "maps", "objects" or "scenes" folder, else its

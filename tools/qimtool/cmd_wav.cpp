@@ -87,7 +87,7 @@ int RunWav(const std::vector<std::string> &args)
         const std::string &a = args[i];
         if (a.rfind("--", 0) == 0) {
             if (i + 1 >= args.size())
-                return Usage();
+                return Complain(a, "needs a value"), Usage();
             const std::string &value = args[++i];
             bool ok = true;
             if (a == "--rate")
@@ -106,7 +106,7 @@ int RunWav(const std::vector<std::string> &args)
                 ok = false;
             if (!ok) {
                 std::fprintf(stderr, "qimtool: bad %s %s\n", a.c_str(), value.c_str());
-                return kUsage;
+                return Usage();
             }
             continue;
         }
@@ -114,7 +114,7 @@ int RunWav(const std::vector<std::string> &args)
         Note note;
         if (colon == std::string::npos || !ParseNumber(a.substr(colon + 1), note.ms) || note.ms <= 0 || note.ms > 600000) {
             std::fprintf(stderr, "qimtool: bad note %s (NOTE:MS)\n", a.c_str());
-            return kUsage;
+            return Usage();
         }
         const std::string pitches = a.substr(0, colon);
         if (pitches != "r") {
@@ -124,7 +124,7 @@ int RunWav(const std::vector<std::string> &args)
                 double hz = 0;
                 if (!ParsePitch(pitches.substr(start, plus - start), hz)) {
                     std::fprintf(stderr, "qimtool: bad pitch in %s\n", a.c_str());
-                    return kUsage;
+                    return Usage();
                 }
                 note.pitches.push_back(hz);
                 if (plus == std::string::npos)
@@ -171,7 +171,7 @@ int RunWav(const std::vector<std::string> &args)
         }
     }
     if (!SaveWaveFile(CString(out), format, bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "qimtool: cannot write %s\n", out.c_str());
+        CannotWrite(out);
         return kFileError;
     }
     return kOk;

@@ -11,6 +11,8 @@ class CScene;
 
 namespace qimtool {
 
+#include <cstdio>
+
 // Exit statuses shared by every command.
 enum ExitCode { kOk = 0, kFileError = 1, kUsage = 2 };
 
@@ -37,6 +39,22 @@ struct InfoWriter {
 };
 
 std::vector<Command> &Commands();
+
+// "usage: qimtool NAME USAGE" of a command.
+void PrintCommandUsage(const Command &command, std::FILE *out);
+// A bad argument of the running command: "qimtool NAME: ARGUMENT: WHY" on standard error. The
+// command prints its usage after it.
+void Complain(const std::string &argument, const std::string &why);
+// Complain, then the running command's usage line; returns kUsage.
+int BadArgument(const std::string &argument, const std::string &why);
+// Complain about an option a command refused: "unknown option" when it is not among `known`,
+// "needs a value" when none followed it, else "bad value VALUE".
+void ComplainOption(const std::string &option, bool hasValue, const std::string &value,
+                    const std::vector<std::string> &known);
+// "--color" and "--colour" are one option everywhere.
+inline bool IsColorOption(const std::string &option) { return option == "--color" || option == "--colour"; }
+// "--help" or "-h" among the arguments.
+bool WantsHelp(const std::vector<std::string> &args);
 std::vector<Dumper> &Dumpers();
 std::vector<InfoWriter> &InfoWriters();
 
@@ -67,6 +85,9 @@ bool ReadFileHead(const std::string &path, std::string &head);
 // Writes `size` bytes as the whole file; false, having said so on standard error, when the file
 // cannot be created or written.
 bool WriteWholeFile(const std::string &path, const void *data, size_t size);
+
+// "qimtool: cannot write PATH" on standard error, with the reason when its directory is missing.
+void CannotWrite(const std::string &path);
 
 // `text` as a JSON string literal, quotes included.
 std::string JsonString(const std::string &text);

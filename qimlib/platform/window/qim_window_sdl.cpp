@@ -2,7 +2,9 @@
 
 #include "platform/system/qim_clock.h"
 #include "platform/system/qim_message_sink.h"
+#include "platform/window/qim_gamepad.h"
 #include "platform/window/qim_keys.h"
+#include "platform/window/qim_letterbox.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -193,6 +195,7 @@ void Translate(const SDL_Event &event)
         switch (event.window.event) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
             window->NotePaintDue();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -228,8 +231,15 @@ void Translate(const SDL_Event &event)
     case SDL_MOUSEBUTTONUP:
         TranslateMouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
         break;
-    default:
+    default: {
+        // A gamepad speaks through the keys a keyboard has for the same thing.
+        uint32_t key = 0;
+        bool down = false;
+        if (!g_windows.empty() && TranslateGamepad(event, key, down))
+            Queue(g_windows.front(), down ? MessageType::KeyDown : MessageType::KeyUp, key,
+                  down ? 1 : intptr_t(1) | (intptr_t(1) << 30) | (intptr_t(1) << 31));
         break;
+    }
     }
 }
 
@@ -299,11 +309,14 @@ std::unique_ptr<CNativeWindow> CNativeWindow::Create(const WindowDesc &desc, Win
         const Uint32 type = SDL_RegisterEvents(1);
         g_timerEvent = type == Uint32(-1) ? 0 : type;
     }
+    StartGamepads();
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (!(desc.style & ws::kVisible))
         flags |= SDL_WINDOW_HIDDEN;
     if (desc.style & ws::kPopup)
         flags |= SDL_WINDOW_BORDERLESS;
+    else if (desc.style & ws::kSizeBox)
+        flags |= SDL_WINDOW_RESIZABLE;
     window->openGL_ = g_openGLWindows;
     if (window->openGL_) {
         flags |= SDL_WINDOW_OPENGL;
@@ -348,8 +361,10 @@ CNativeWindow::~CNativeWindow()
                                      [this](const WindowMessage &m) { return m.window == this; }),
                       g_queue.end());
         SDL_DestroyWindow(window_);
-        if (g_windows.empty())
+        if (g_windows.empty()) {
             SetDesktopMessageBox(nullptr);
+            StopGamepads();
+        }
     }
     if (sdlStarted_)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
@@ -424,18 +439,11 @@ void CNativeWindow::GetFrameViewport(int &x, int &y, int &width, int &height) co
 {
     int dw = 0, dh = 0;
     GetDrawableSize(dw, dh);
-    const int fw = frameWidth_ > 0 ? frameWidth_ : dw, fh = frameHeight_ > 0 ? frameHeight_ : dh;
-    if (dw <= 0 || dh <= 0 || fw <= 0 || fh <= 0) {
-        x = y = 0;
-        width = dw;
-        height = dh;
-        return;
-    }
-    const double scale = std::min(double(dw) / fw, double(dh) / fh);
-    width = std::max(1, int(std::lround(fw * scale)));
-    height = std::max(1, int(std::lround(fh * scale)));
-    x = (dw - width) / 2;
-    y = (dh - height) / 2;
+    const LetterboxRect box = Letterbox(dw, dh, frameWidth_, frameHeight_);
+    x = box.x;
+    y = box.y;
+    width = box.width;
+    height = box.height;
 }
 
 void CNativeWindow::WindowToFrame(int wx, int wy, int &fx, int &fy) const
@@ -448,11 +456,9 @@ void CNativeWindow::WindowToFrame(int wx, int wy, int &fx, int &fy) const
         fy = wy;
         return;
     }
-    const double px = double(wx) * dw / ww, py = double(wy) * dh / wh;
-    int vx, vy, vw, vh;
-    GetFrameViewport(vx, vy, vw, vh);
-    fx = int(std::floor((px - vx) * frameWidth_ / vw));
-    fy = int(std::floor((py - vy) * frameHeight_ / vh));
+    // Window points to drawable pixels (more of them on a HiDPI display), then through the letterbox.
+    AreaToFrame(Letterbox(dw, dh, frameWidth_, frameHeight_), frameWidth_, frameHeight_, double(wx) * dw / ww,
+                double(wy) * dh / wh, fx, fy);
 }
 
 bool CNativeWindow::SetTimer(uintptr_t id, uint32_t ms)
@@ -556,6 +562,7 @@ bool InputWaiting()
     SDL_PumpEvents();
     return SDL_HasEvents(SDL_QUIT, SDL_QUIT) || SDL_HasEvents(SDL_WINDOWEVENT, SDL_WINDOWEVENT) ||
            SDL_HasEvents(SDL_KEYDOWN, SDL_KEYUP) || SDL_HasEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL) ||
+           SDL_HasEvents(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP) ||
            (g_timerEvent != 0 && SDL_HasEvents(g_timerEvent, g_timerEvent));
 }
 
@@ -593,6 +600,8 @@ intptr_t DispatchMessage(const WindowMessage &message)
 }
 
 void PostMessage(const WindowMessage &message) { g_queue.push_back(message); }
+
+bool ShiftKeyDown() { return SDL_WasInit(SDL_INIT_VIDEO) && (SDL_GetModState() & KMOD_SHIFT) != 0; }
 
 void PostQuitMessage(int exitCode) { g_queue.push_back(WindowMessage{nullptr, MessageType::Quit, uintptr_t(exitCode), 0}); }
 

@@ -64,6 +64,8 @@ constexpr uint32_t kVisible = 1u << 2;
 constexpr uint32_t kCaption = 1u << 3;
 constexpr uint32_t kSysMenu = 1u << 4;
 constexpr uint32_t kMinimizeBox = 1u << 5;
+// A frame the user may drag to any size and maximise (the picture is letterboxed into it).
+constexpr uint32_t kSizeBox = 1u << 6;
 } // namespace ws
 
 enum class ShowCommand { Hide, Normal, Minimized, Maximized, Show, Default };
@@ -170,6 +172,8 @@ intptr_t DispatchMessage(const WindowMessage &message);
 // Queues a message behind those already waiting.
 void PostMessage(const WindowMessage &message);
 void PostQuitMessage(int exitCode);
+// Either Shift key is held now (Shift+Tab steps backwards).
+bool ShiftKeyDown();
 // The window procedure's default answer: validates paints; everything else 0.
 intptr_t DefaultWindowProcedure(CNativeWindow *window, MessageType type, uintptr_t wParam, intptr_t lParam);
 
