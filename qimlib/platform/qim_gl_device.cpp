@@ -1158,7 +1158,13 @@ void CGLDevice::PrepareDraw(PrimitiveType type, bool screen, bool hasNormal, boo
     ApplyStages();
     ApplyPoints(type == PrimitiveType::PointList);
     // Pre-transformed vertices skip vertex shading, as they skip the fixed transforms.
-    shaders_->Use(screen ? 0 : vertexShaderId_, pixelShaderId_, vsConstants_, psConstants_, StageZero());
+    GLVertexLighting lighting;
+    lighting.lit = !screen && renderStates_[size_t(RenderState::Lighting)] != 0;
+    lighting.colourMaterial = hasDiffuse;
+    lighting.normals = hasNormal;
+    for (uint32_t i = 0; i < GLVertexLighting::kLights && i < kMaxLights && GLint(i) < maxLights_; ++i)
+        lighting.lights[i] = lightEnabled_[i];
+    shaders_->Use(screen ? 0 : vertexShaderId_, pixelShaderId_, vsConstants_, psConstants_, StageZero(), lighting);
 }
 
 Result CGLDevice::Submit(PrimitiveType type, uint32_t primitiveCount, const std::vector<uint32_t> *indices)
