@@ -32,6 +32,8 @@ CDemoScene::~CDemoScene() { ReleasePictures(); }
 void CDemoScene::Start()
 {
     ReleasePictures();
+    // Every visit runs the whole slideshow again.
+    step_ = 0;
     ShowPicture(0);
     CAppScene::Start();
     if (CWindow *window = GetMainWindow())

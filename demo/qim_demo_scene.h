@@ -20,7 +20,7 @@ public:
     CDemoScene();
     ~CDemoScene() override;
 
-    // Shows the first picture, builds the scene from its file, starts the timer. A picture is
+    // Shows the first picture from the first step, builds the scene from its file, starts the timer. A picture is
     // decoded when its tick shows it and let go when the next one replaces it, so the start decodes
     // one picture and at most two are held at once.
     void Start() override;

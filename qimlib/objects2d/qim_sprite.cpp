@@ -104,6 +104,13 @@ void CSprite::Render()
         device->SetRenderState(RenderState::AlphaFunc, uint32_t(CompareFunc::Greater));
         device->SetTexture(0, layer.texture->GetD3DTexture());
         device->SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
+        // The texel's own alpha decides, whatever stage 0 did for the draw before (particles turn
+        // its alpha off: transparent texels then drew black).
+        device->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::Modulate));
+        device->SetTextureStageState(0, TextureStageState::ColorArg1, uint32_t(TextureArg::Texture));
+        device->SetTextureStageState(0, TextureStageState::ColorArg2, uint32_t(TextureArg::Diffuse));
+        device->SetTextureStageState(0, TextureStageState::AlphaOp, uint32_t(TextureOp::SelectArg1));
+        device->SetTextureStageState(0, TextureStageState::AlphaArg1, uint32_t(TextureArg::Texture));
         device->SetRenderState(RenderState::FillMode, uint32_t(FillMode::Solid));
         device->SetVertexShader(nullptr);
         device->SetFVF(fvf::kXyzRhw | fvf::kDiffuse | fvf::kTex1);

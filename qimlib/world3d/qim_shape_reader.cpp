@@ -9,7 +9,7 @@
 #include "geometry/qim_shader.h"
 #include "geometry/qim_subset.h"
 #include "world3d/qim_animframes.h"
-#include "world3d/qim_generators.h"
+#include "world3d/qim_lit_primitives.h"
 #include "world3d/qim_mesh_loader.h"
 
 namespace {
@@ -30,24 +30,21 @@ std::unique_ptr<CAnimFrames> GeneratePrimitive(CWorldBase *world, const CEntity 
     const CString kind = entity.GetPropertyValueAsString("primitive");
     std::unique_ptr<CAnimFrames> mesh;
     if (kind.CompareNoCase("box"))
-        mesh = CreateBoxOfSize(world, size.x, size.y, size.z, packed);
+        mesh = CreateLitBox(world, size.x, size.y, size.z, packed);
     else if (kind.CompareNoCase("sphere"))
-        mesh = CreateSphere(world, size.x, 16, 24, packed, true, DRAW_SOLID, CULL_NONE, SHADING_GOURAUD);
+        mesh = CreateLitSphere(world, size.x, 16, 24, packed);
     else if (kind.CompareNoCase("cylinder"))
-        mesh = CreateCylinder(world, size.x, size.y, 24, 4, packed, CYLINDER_AXIS_Y);
-    // A scene shows its primitives filled; the generators' markers default to wire frames.
+        mesh = CreateLitCylinder(world, size.x, size.y, 24, packed);
+    // Lit, the vertex colours give way to the material: carry the colour there, so the faces
+    // turned to a light are bright and the others keep the ambient share.
     if (mesh && mesh->GetFramesCount() > 0) {
         CMeshFrame *frame = mesh->GetFrame(0);
         for (int i = 0; frame && i < frame->GetSubsetsCount(); ++i) {
-            frame->GetSubset(i)->SetDrawMode(DRAW_SOLID);
-            frame->GetSubset(i)->SetCull(CULL_NONE);
-            // Lit, the vertex colours give way to the material: carry the colour there. The
-            // generated vertices have no normals, so the colour glows rather than relying on
-            // the lights alone.
             auto material = std::make_unique<CMaterial>(world);
             material->SetDiffuse(colour.r, colour.g, colour.b);
             material->SetAmbient(colour.r, colour.g, colour.b);
-            material->SetEmissive(colour.r * 0.7f, colour.g * 0.7f, colour.b * 0.7f);
+            material->SetSpecular(0.3f, 0.3f, 0.3f);
+            material->SetPower(24);
             frame->GetSubset(i)->AssignMaterial(std::move(material));
         }
     }

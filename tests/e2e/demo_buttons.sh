@@ -5,10 +5,6 @@
 set -u
 . "$(dirname "$0")/demo_lib.bash"
 
-# Plate colours of the button art (qimtool label): rest, glow, pressed.
-STD="40 60 140"
-GLOW="70 160 250"
-
 move() { xdotool mousemove --window "$wid" "$1" "$2"; }
 click() { # x y: move there first, so the button glows, then press and release
     move "$1" "$2"
@@ -33,24 +29,25 @@ wait_for_colour 670 564 "$GLOW" || fail "the menu button does not glow under the
 move 100 100
 wait_for_colour 670 564 "$STD" || fail "the menu button does not go back to rest"
 
-# A click switches to the menu: its exit button (200 x 44 at 300,370) appears.
+# A click switches to the menu: its exit button appears.
 click 700 560
-wait_for_colour 314 392 "$STD" || fail "the click did not bring the menu"
+wait_for_colour $MENU_PROBE "$STD" || fail "the click did not bring the menu"
 
 # The gallery: the first slide, then next, previous, previous (wrapping to the last slide).
-click 350 210
+click ${MENU_AT[gallery]}
 wait_for_colour 60 300 "$(file_pixel "$data/images/slide0.jpg" 60 300)" || fail "the gallery did not show slide 0"
-click 720 560
+# Previous (128 x 40 at 24,544) and Next (at 168,544).
+click 232 564
 wait_for_colour 60 300 "$(file_pixel "$data/images/slide1.tga" 60 300)" || fail "next did not show slide 1"
-click 60 560
+click 88 564
 wait_for_colour 60 300 "$(file_pixel "$data/images/slide0.jpg" 60 300)" || fail "previous did not show slide 0"
-click 60 560
-wait_for_colour 60 300 "$(file_pixel "$data/images/slide5.jpg" 60 300)" || fail "previous did not wrap to slide 5"
+click 88 564
+wait_for_colour 60 300 "$(file_pixel "$data/images/slide8.tga" 60 300)" || fail "previous did not wrap to slide 8"
 
 # Back to the menu, and out through its exit button.
-click 400 564
-wait_for_colour 314 392 "$STD" || fail "the gallery's menu button did not bring the menu"
-click 400 392
+click $PAGE_BACK
+wait_for_colour $MENU_PROBE "$STD" || fail "the gallery's menu button did not bring the menu"
+click ${MENU_AT[exit]}
 wait_for_exit || fail "the exit button: exit status $?"
 
 expect_in_order "$run/Application_windowed.log" "Direct Sound creation - successfull." "Shutdown block" \

@@ -25,10 +25,10 @@ if ! start_demo "$run" -window; then
     cat "$run/stderr" >&2
     exit 1
 fi
-# The slideshow scene's menu button (656,544), then the menu's Levels button (200 x 44 at 520,310).
+# The slideshow scene's menu button (656,544), then the menu's Levels button.
 click 700 560
-wait_for_colour 314 392 "$STD" || fail "the click did not bring the menu"
-click 620 332
+wait_for_colour $MENU_PROBE "$STD" || fail "the click did not bring the menu"
+click ${MENU_AT[levels]}
 # The levels page has a Menu button (128 x 40 at 656,544) where the menu has none.
 xdotool mousemove --window "$wid" 100 100
 wait_for_colour 670 564 "$STD" || fail "the Levels button did not bring the levels page"
@@ -41,10 +41,10 @@ moved="$(differing "$work/tour-a.png" "$work/tour-b.png" 600x400+100+50)"
 
 # Back to the menu, then the credits: a plate of the credits picture where the menu has none.
 click 720 564
-wait_for_colour 314 392 "$STD" || fail "the levels page's Menu button did not bring the menu"
+wait_for_colour $MENU_PROBE "$STD" || fail "the levels page's Menu button did not bring the menu"
 credits="$(file_pixel "$data/images/credits.jpg" 120 80)"
 close_to "$credits" "$(file_pixel "$data/images/menu.jpg" 120 80)" && fail "menu and credits look alike at 120,80"
-click 400 332
+click ${MENU_AT[credits]}
 wait_for_colour 120 80 "$credits" || fail "the Credits button did not show the credits"
 stop_demo
 

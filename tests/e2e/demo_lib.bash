@@ -54,12 +54,12 @@ finish() {
     exit $((failures > 0))
 }
 
-# Starts program $3 in directory $1 with the remaining arguments (at most 80 s) and waits for its
-# window titled $2 (a regular expression); sets pid and wid.
+# Starts program $3 in directory $1 with the remaining arguments (at most QIM_DEMO_SECONDS, 80 s
+# unless set) and waits for its window titled $2 (a regular expression); sets pid and wid.
 start_program() {
     local dir="$1" title="$2" program="$3"
     shift 3
-    (cd "$dir" && exec timeout -k 2 80 "$program" "$@" >"$dir/stdout" 2>"$dir/stderr") &
+    (cd "$dir" && exec timeout -k 2 "${QIM_DEMO_SECONDS:-80}" "$program" "$@" >"$dir/stdout" 2>"$dir/stderr") &
     pid=$!
     wid=""
     for _ in $(seq 1 200); do
@@ -80,8 +80,23 @@ start_demo() {
     start_program "$dir" TovrinDemo "$demo" "$@"
 }
 
-# Plate colour of the demo's button art at rest (qimtool label).
+# Plate colours of the demo's button art at rest and under the mouse (demo/make-media).
 STD="40 60 140"
+GLOW="70 160 250"
+
+# The menu's buttons (220 x 52 plates on a grid of three columns, the exit under it): the centre of
+# each, as "x y"; MENU_PROBE is a pixel of the exit plate beside its label, where no page has a
+# plate (a page's Menu button is a 128 x 40 plate at 656,544, probed at PAGE_PROBE).
+declare -A MENU_AT=(
+    [slideshow]="165 230" [gallery]="400 230" [video]="635 230"
+    [models]="165 302" [shaders]="400 302" [particles]="635 302"
+    [maps]="165 374" [levels]="400 374" [credits]="635 374"
+    [exit]="400 486"
+)
+MENU_PAGES="slideshow gallery video models shaders particles maps levels credits"
+MENU_PROBE="304 486"
+PAGE_PROBE="670 564"
+PAGE_BACK="720 564"
 
 # x y: move there first, so the button glows, then press and release (a second press within the
 # double-click time would arrive as a double click, which buttons ignore).

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The demo's maps page under Xvfb: the Hammer map stands still without the camera switch, and with
-# -camera the observer walks into it while W is held, so the picture changes.
+# The demo's maps page under Xvfb: the Hammer map stands still without the camera switch, and shows
+# no white lines (none of its textures is near white: the lines were a portal's wire frame drawn
+# across the doorway); with -camera the observer walks into it while W is held, so the picture
+# changes.
 set -u
 . "$(dirname "$0")/demo_lib.bash"
 
@@ -28,6 +30,8 @@ shot "$work/a.png"
 sleep 1
 shot "$work/b.png"
 [ "$(differing "$work/a.png" "$work/b.png" 600x400+100+100)" = "0" ] || fail "the map moves without the camera switch"
+white="$(convert "$work/a.png" -crop 700x420+50+120 +repage -fx '(r>0.92&&g>0.92&&b>0.92)?1:0' -format '%[fx:int(mean*w*h)]' info:)"
+[ "${white:-1}" -lt 20 ] || fail "$white near-white pixels in the map (lines across the doorway?)"
 stop_demo
 
 start_demo "$run" -window -camera || { fail "no demo window with -camera"; cat "$run/stderr" >&2; exit 1; }

@@ -14,10 +14,11 @@ cp -r "$data" "$run"
 sed -i 's/scenestart = tovrin_demo/scenestart = menu/' "$run/scripts/tovrin_demo.epi"
 start_demo "$run" -window || { fail "no demo window"; cat "$run/stderr" >&2; exit 1; }
 
-# The Particles button (200 x 44 at 520,190) rests beside the others.
-wait_for_colour 530 212 "$STD" || fail "the Particles button is not drawn at rest"
-wait_for_colour 314 392 "$STD" || fail "the exit button moved"
-click 620 212
+# The Particles button (220 x 52 at 525,276) rests beside the others.
+xdotool mousemove --window "$wid" 20 20
+wait_for_colour 539 302 "$STD" || fail "the Particles button is not drawn at rest"
+wait_for_colour $MENU_PROBE "$STD" || fail "the exit button moved"
+click ${MENU_AT[particles]}
 
 region=640x440+80+40
 moving=""
@@ -39,7 +40,7 @@ done
 
 # The page's Menu button (128 x 40 at 656,544) brings the menu back.
 click 720 564
-wait_for_colour 314 392 "$STD" || fail "the particles page's menu button did not bring the menu"
+wait_for_colour $MENU_PROBE "$STD" || fail "the particles page's menu button did not bring the menu"
 escape_and_wait || fail "the demo did not end on Escape"
 expect_no_messages "$run"
 finish "PASS: the Particles button opens a page of moving particles, and its Menu button goes back"

@@ -10,11 +10,11 @@ cp -r "$data" "$run"
 sed -i 's/scenestart = tovrin_demo/scenestart = menu/' "$run/scripts/tovrin_demo.epi"
 
 start_demo "$run" -window || { fail "no demo window"; cat "$run/stderr" >&2; exit 1; }
-# The Shaders button (200 x 44 at 520,250) beside the others, which keep their places.
-xdotool mousemove --window "$wid" 100 100
-wait_for_colour 526 260 "$STD" || fail "the Shaders button is not drawn"
-wait_for_colour 304 260 "$STD" || fail "the Pictures button moved"
-xdotool mousemove --window "$wid" 620 272
+# The Shaders button (220 x 52 at 290,276) beside the others, which keep their places.
+xdotool mousemove --window "$wid" 20 20
+wait_for_colour 304 302 "$STD" || fail "the Shaders button is not drawn"
+wait_for_colour 304 230 "$STD" || fail "the Gallery button moved"
+xdotool mousemove --window "$wid" ${MENU_AT[shaders]}
 sleep 0.6
 xdotool click 1
 

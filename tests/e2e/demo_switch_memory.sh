@@ -81,10 +81,10 @@ rm -f "$run/menu.mark"
 click 720 564
 wait_for_mark menu || { fail "the menu never started"; cat "$run/stderr" >&2; exit 1; }
 
-# Credits (its button 200 x 44 at 300,310), then back (128 x 40 at 336,544), and so on.
+# Credits (a button of the menu's grid), then back (128 x 40 at 656,544), and so on.
 fifth=""
 for i in $(seq 1 "$switches"); do
-    if [ $((i % 2)) -eq 1 ]; then next=credits x=400 y=332; else next=menu x=400 y=564; fi
+    if [ $((i % 2)) -eq 1 ]; then next=credits; read -r x y <<<"${MENU_AT[credits]}"; else next=menu x=720 y=564; fi
     rm -f "$run/$next.mark"
     click "$x" "$y"
     if ! wait_for_mark "$next"; then

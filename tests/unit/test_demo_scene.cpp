@@ -94,6 +94,25 @@ TEST_F(DemoSceneTest, TimerTicksStepThroughThePictures)
     scene.Finish();
 }
 
+TEST_F(DemoSceneTest, EveryVisitRunsTheSlideshowFromItsFirstStep)
+{
+    CDemoScene scene;
+    scene.Start();
+    for (int tick = 0; tick < 12; ++tick)
+        scene.OnTimer(CDemoScene::kTimerId);
+    EXPECT_EQ(GetWorld()->GetBackgroundImage(), scene.GetPicture(8)) << "the first visit ends on the last picture";
+    scene.Finish();
+    GetWorld()->ClearBackground();
+
+    scene.Start();
+    EXPECT_EQ(scene.GetStep(), 0);
+    EXPECT_EQ(GetWorld()->GetBackgroundImage(), scene.GetPicture(0));
+    scene.OnTimer(CDemoScene::kTimerId);
+    ASSERT_NE(scene.GetPicture(1), nullptr) << "the second visit's first tick shows picture 1 again";
+    EXPECT_EQ(GetWorld()->GetBackgroundImage(), scene.GetPicture(1));
+    scene.Finish();
+}
+
 TEST_F(DemoSceneTest, EveryPictureIsDestroyedExactlyOnce)
 {
     {
@@ -107,7 +126,7 @@ TEST_F(DemoSceneTest, EveryPictureIsDestroyedExactlyOnce)
         GetWorld()->ClearBackground();
         EXPECT_EQ(scene.GetPicture(0), nullptr);
 
-        // Started again the pictures come back and picture 0 shows, but the ticks are spent.
+        // Started again the pictures come back and picture 0 shows.
         scene.Start();
         EXPECT_EQ(GetWorld()->GetBackgroundImage(), scene.GetPicture(0));
         // A script's own background replaces the picture, which stays the scene's.

@@ -1,12 +1,16 @@
 // Pixel tests of the OpenGL device's 3D pipeline: transforms, lighting, textures, culling, depth
 // and frame sets, seen through a camera.
 #include "display_test_support.h"
+#include "foundation/qim_entity.h"
 #include "foundation/qim_matrix.h"
 #include "frame/qim_graphics_card.h"
 #include "frame/qim_texture.h"
+#include "geometry/qim_shader.h"
 #include "geometry_test_support.h"
+#include "test_support.h"
 #include "world3d/qim_animframes.h"
 #include "world3d/qim_generators.h"
+#include "world3d/qim_shape_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,74 @@ TEST_F(GL3DTest, LitTexturedBoxIsBrighterOnTheLitSide)
     box->Draw();
     const CImage dark = EndView();
     EXPECT_LT(Brightness(dark.At(320, 300)), Brightness(lit) / 2);
+}
+
+class GL3DLightTest : public GLWorldTest {
+protected:
+    // Seen from front-left with one white light travelling along +x (it falls on what faces -x):
+    // the left of the picture is lit, the right only by the ambient light.
+    CImage DrawUnderTheLight(CMeshFrame &frame)
+    {
+        BeginView({-4, 0, -4}, {0, 0, 0});
+        device->SetRenderState(RenderState::Lighting, 1);
+        device->SetRenderState(RenderState::Ambient, 0x00202020);
+        Light light;
+        light.type = LightType::Directional;
+        light.diffuse = {1, 1, 1, 0};
+        light.ambient = {0.3f, 0.3f, 0.3f, 1};
+        light.direction = {1, 0, 0};
+        device->SetLight(0, light);
+        device->LightEnable(0, true);
+        frame.Draw();
+        return EndView();
+    }
+};
+
+TEST_F(GL3DLightTest, ScriptedPrimitivesAreShadedByTheSceneLight)
+{
+    // A scene script's primitives once glowed in one flat colour whatever the light: their
+    // vertices had no normals.
+    for (const char *kind : {"box", "sphere", "cylinder"}) {
+        CEntity entity("thing", "shape");
+        entity.AddProperty("primitive", CString(kind));
+        entity.AddProperty("size", CString("2,2,2"));
+        entity.AddProperty("colour", CString("0.9,0.6,0.3"));
+        std::unique_ptr<CShape> shape = ReadShape(world.get(), entity, nullptr);
+        ASSERT_TRUE(shape->HasMesh()) << kind;
+        CMeshFrame *frame = static_cast<CAnimFrames *>(shape->GetMesh())->GetFrame(0);
+        const CImage picture = DrawUnderTheLight(*frame);
+        const uint32_t lit = picture.At(330, 300), shaded = picture.At(470, 300);
+        EXPECT_GT(Brightness(lit), Brightness(shaded) + 150) << kind << std::hex << " " << lit << " vs " << shaded;
+        EXPECT_GT(Brightness(shaded), 30u) << kind << ": the ambient light reaches the far side";
+        EXPECT_GT(Red(lit), Blue(lit)) << kind << ": the shape's own colour";
+        EXPECT_EQ(picture.At(5, 5), 0xFF000000u) << kind;
+    }
+}
+
+TEST_F(GL3DLightTest, PixelShaderReceivesTheColourTheLightsGive)
+{
+    // A pixel shader that passes its colour input on shows what the fixed function shows: the
+    // vertex half that stands in for a missing vertex shader lights the vertices too.
+    const uint32_t white[6] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    std::unique_ptr<CMeshFrame> box = Cube(world.get(), VERTEX_NORMAL_COLOR, white);
+    CMaterial *material = box->GetSubset(0)->GetMaterial();
+    material->SetAmbient(1, 1, 1);
+    material->SetSpecular(0, 0, 0);
+    const CImage fixed = DrawUnderTheLight(*box);
+
+    TempDir dir;
+    WriteFile(dir.Path("pass.psh"), "ps_2_0\ndcl v0\nmov oC0, v0\n");
+    material->SetPixelShader(std::make_unique<CPixelShader>(world.get(), dir.Path("pass.psh")));
+    ASSERT_NE(material->GetPixelShader()->GetDeviceShader(), nullptr);
+    const CImage shaded = DrawUnderTheLight(*box);
+
+    for (const int x : {330, 470}) {
+        const uint32_t a = fixed.At(x, 300), b = shaded.At(x, 300);
+        for (const int shift : {0, 8, 16})
+            EXPECT_NEAR(int((a >> shift) & 0xFF), int((b >> shift) & 0xFF), 3)
+                << "at x " << x << std::hex << ": " << a << " vs " << b;
+    }
+    EXPECT_GT(Brightness(shaded.At(330, 300)), Brightness(shaded.At(470, 300)) + 150) << "the shading shows";
 }
 
 TEST_F(GL3DTest, EachCullChoiceCullsTheExpectedFaces)

@@ -82,7 +82,21 @@ TEST(HammerScene, WorldPortalsAndLightsBecomeShapes)
 
     CAnimFrames *portalMesh = FramesOf(scene->GetShape(1));
     ASSERT_TRUE(portalMesh && portalMesh->GetFrame(0)->GetSubsetsCount() == 1);
-    EXPECT_EQ(portalMesh->GetFrame(0)->GetSubset(0)->GetDrawMode(), DRAW_WIREFRAME);
+    CSubset *outline = portalMesh->GetFrame(0)->GetSubset(0);
+    EXPECT_EQ(outline->GetDrawMode(), DRAW_WIREFRAME);
+    // The portal shows as the edges of its six square faces, never as the diagonals of triangle
+    // fans across them (the lines that crossed the demo's doorway): every line of the cube's
+    // outline runs along one axis.
+    EXPECT_EQ(outline->GetPrimitiveType(), PRIMITIVE_LINE_LIST);
+    CVBuffer *lines = outline->GetVertexBuffer();
+    ASSERT_EQ(lines->GetVertexCount(), 6 * 4 * 2);
+    ASSERT_TRUE(lines->Lock());
+    for (int i = 0; i < lines->GetVertexCount(); i += 2) {
+        const CVector3 a = lines->GetPosition(i), b = lines->GetPosition(i + 1);
+        const int axes = (std::fabs(a.x - b.x) > 1e-4f) + (std::fabs(a.y - b.y) > 1e-4f) + (std::fabs(a.z - b.z) > 1e-4f);
+        EXPECT_EQ(axes, 1) << "line " << i / 2;
+    }
+    lines->Unlock();
 
     CObject3D *omni = scene->GetShape(2);
     const CVector3 at = omni->GetPosition();

@@ -216,6 +216,25 @@ TEST_F(SpriteTest, RenderDrawsEachLayerAsAnAlphaTestedQuad)
     EXPECT_TRUE(world.calls->Calls().empty());
 }
 
+TEST_F(SpriteTest, RenderTakesTheAlphaFromTheTextureWhateverStageZeroHeld)
+{
+    // A particle system leaves stage 0's alpha off; a sprite drawn after it must still let its
+    // transparent texels through.
+    auto sprite = Sample();
+    CRecordingDevice *device = world.calls->lastDevice;
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, uint32_t(TextureOp::Disable));
+    device->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg2));
+    world.calls->Clear();
+    sprite->Render();
+    const std::vector<std::string> stages = world.calls->CallsStartingWith("SetTextureStageState(0, AlphaOp");
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.back(), "SetTextureStageState(0, AlphaOp, " + std::to_string(uint32_t(TextureOp::SelectArg1)) + ")");
+    EXPECT_EQ(world.calls->CallsStartingWith("SetTextureStageState(0, AlphaArg1").back(),
+              "SetTextureStageState(0, AlphaArg1, " + std::to_string(uint32_t(TextureArg::Texture)) + ")");
+    EXPECT_EQ(world.calls->CallsStartingWith("SetTextureStageState(0, ColorOp").back(),
+              "SetTextureStageState(0, ColorOp, " + std::to_string(uint32_t(TextureOp::Modulate)) + ")");
+}
+
 TEST_F(SpriteTest, SavedSpritesReadBackAsTheyWere)
 {
     auto sprite = Sample();

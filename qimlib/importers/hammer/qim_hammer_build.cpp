@@ -63,7 +63,11 @@ std::unique_ptr<CShape> LightMarker(CWorldBase *world, const CHammerEntity &ligh
 
 } // namespace
 
-std::unique_ptr<CShape> BuildHammerMesh(CWorldBase *world, const CHammerEntity &entity)
+namespace {
+
+// The entity's faces per texture: as triangle fans to fill them, or as their polygons' edges (two
+// corners per edge) to outline them.
+std::unique_ptr<CShape> BuildHammerShape(CWorldBase *world, const CHammerEntity &entity, bool outline)
 {
     std::vector<std::vector<MapVertex>> lists(size_t(entity.GetTextureNamesCount()));
     for (const auto &brush : entity.GetMeshBrushes())
@@ -71,11 +75,20 @@ std::unique_ptr<CShape> BuildHammerMesh(CWorldBase *world, const CHammerEntity &
             const CHammerFace *face = brush->GetFace(f);
             const CPolygon &polygon = face->polygon;
             const int texture = entity.FindTextureName(face->textureName);
-            if (texture < 0 || polygon.GetVertexCount() < 3)
+            const int count = polygon.GetVertexCount();
+            if (texture < 0 || count < 3)
                 continue;
             std::vector<MapVertex> &list = lists[size_t(texture)];
+            if (outline) {
+                for (int k = 0; k < count; ++k) {
+                    const CPolyVertex a = polygon.GetVertex(k), b = polygon.GetVertex((k + 1) % count);
+                    list.push_back({a.position, a.uv});
+                    list.push_back({b.position, b.uv});
+                }
+                continue;
+            }
             const CPolyVertex first = polygon.GetVertex(0);
-            for (int k = 1; k + 1 < polygon.GetVertexCount(); ++k) {
+            for (int k = 1; k + 1 < count; ++k) {
                 const CPolyVertex b = polygon.GetVertex(k), c = polygon.GetVertex(k + 1);
                 list.push_back({first.position, first.uv});
                 list.push_back({b.position, b.uv});
@@ -92,9 +105,9 @@ std::unique_ptr<CShape> BuildHammerMesh(CWorldBase *world, const CHammerEntity &
         auto subset = std::make_unique<CSubset>(world);
         subset->SetVertexBufferOwned(std::move(buffer));
         subset->GetMaterial()->SetColorTexture(entity.GetTexture(int(t)));
-        subset->SetDrawMode(DRAW_SOLID);
-        subset->SetCull(CULL_CCW);
-        subset->SetPrimitiveType(PRIMITIVE_TRIANGLE_LIST);
+        subset->SetDrawMode(outline ? DRAW_WIREFRAME : DRAW_SOLID);
+        subset->SetCull(outline ? CULL_NONE : CULL_CCW);
+        subset->SetPrimitiveType(outline ? PRIMITIVE_LINE_LIST : PRIMITIVE_TRIANGLE_LIST);
         frame->AddSubset(std::move(subset));
     }
     auto frames = std::make_unique<CAnimFrames>(world);
@@ -105,21 +118,27 @@ std::unique_ptr<CShape> BuildHammerMesh(CWorldBase *world, const CHammerEntity &
     return shape;
 }
 
+} // namespace
+
+std::unique_ptr<CShape> BuildHammerMesh(CWorldBase *world, const CHammerEntity &entity)
+{
+    return BuildHammerShape(world, entity, false);
+}
+
+std::unique_ptr<CShape> BuildHammerOutline(CWorldBase *world, const CHammerEntity &entity)
+{
+    return BuildHammerShape(world, entity, true);
+}
+
 std::unique_ptr<CScene> BuildHammerScene(CWorldBase *world, const CHammerMap &map)
 {
     auto scene = std::make_unique<CScene>(world);
     if (const CHammerEntity *entity = map.GetWorldEntity())
         scene->AddShape(BuildHammerMesh(world, *entity).release());
-    for (const auto &portal : map.GetPortals()) {
-        std::unique_ptr<CShape> shape = BuildHammerMesh(world, *portal);
-        auto *frames = static_cast<CAnimFrames *>(shape->GetMesh());
-        for (int f = 0; f < frames->GetFramesCount(); ++f) {
-            CMeshFrame *frame = frames->GetFrame(f);
-            for (int s = 0; s < frame->GetSubsetsCount(); ++s)
-                frame->GetSubset(s)->SetDrawMode(DRAW_WIREFRAME);
-        }
-        scene->AddShape(shape.release());
-    }
+    // A portal shows its faces' edges: a wire frame of its triangles would cross each face with
+    // the diagonals of its fans.
+    for (const auto &portal : map.GetPortals())
+        scene->AddShape(BuildHammerOutline(world, *portal).release());
     for (const auto &light : map.GetOmniLights())
         scene->AddShape(LightMarker(world, *light, false).release());
     for (const auto &light : map.GetSpotLights())

@@ -16,7 +16,11 @@ class CWorldBase;
 // from the entity's clipped brushes once clipped, else its brushes as read.
 std::unique_ptr<CShape> BuildHammerMesh(CWorldBase *world, const CHammerEntity &entity);
 
-// The scene of a processed map: the world entity's mesh, each portal's mesh drawn as wireframe, a
+// A shape whose mesh holds one line list per texture: the edges of the entity's face polygons,
+// drawn as wireframe.
+std::unique_ptr<CShape> BuildHammerOutline(CWorldBase *world, const CHammerEntity &entity);
+
+// The scene of a processed map: the world entity's mesh, each portal's outline (its faces' edges), a
 // sphere for each omni light and a cylinder for each spot light in its "color" at its "origin".
 // A map without a world entity gives a scene without it.
 std::unique_ptr<CScene> BuildHammerScene(CWorldBase *world, const CHammerMap &map);

@@ -155,7 +155,8 @@ void CGLDrawing::Submit(PrimitiveType type, uint32_t primitiveCount, const Drawn
     frame_.Bind();
     state_.Prepare(type, drawn.screen, drawn.hasNormal, drawn.hasDiffuse, frame_.Width(), frame_.Height());
     // Pre-transformed vertices skip vertex shading, as they skip the fixed transforms.
-    shaders_->Use(drawn.screen ? 0 : vertexShaderId_, pixelShaderId_, vsConstants_, psConstants_, state_.StageZero());
+    shaders_->Use(drawn.screen ? 0 : vertexShaderId_, pixelShaderId_, vsConstants_, psConstants_, state_.StageZero(),
+                  state_.VertexLighting(drawn.screen, drawn.hasNormal, drawn.hasDiffuse));
     glBindBuffer(GL_ARRAY_BUFFER, drawn.buffer);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, source.positionStride, source.position);

@@ -349,6 +349,17 @@ void CGLFixedFunction::ApplyPoints(bool points, uint32_t height)
         glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_FALSE);
     }
 }
+GLVertexLighting CGLFixedFunction::VertexLighting(bool screen, bool hasNormal, bool hasDiffuse) const
+{
+    GLVertexLighting lighting;
+    lighting.lit = !screen && renderStates_[size_t(RenderState::Lighting)] != 0;
+    lighting.colourMaterial = hasDiffuse;
+    lighting.normals = hasNormal;
+    for (uint32_t i = 0; i < GLVertexLighting::kLights && i < kMaxLights && GLint(i) < maxLights_; ++i)
+        lighting.lights[i] = lightEnabled_[i];
+    return lighting;
+}
+
 GLStageZero CGLFixedFunction::StageZero() const
 {
     // As the combiner runs stage 0: an empty stage samples white, so only a disabled one samples

@@ -46,6 +46,8 @@ public:
     void Prepare(PrimitiveType type, bool screen, bool hasNormal, bool hasDiffuse, uint32_t width, uint32_t height);
     // What stage 0 does, for the stand-in of a missing pixel shader.
     GLStageZero StageZero() const;
+    // The fixed-function lighting a vertex shader stands in for.
+    GLVertexLighting VertexLighting(bool screen, bool hasNormal, bool hasDiffuse) const;
     // The texture coordinate set the unit reads.
     uint32_t TexCoordSet(uint32_t unit) const
     {

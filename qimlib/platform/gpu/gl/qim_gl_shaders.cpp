@@ -10,14 +10,54 @@ namespace qim::platform {
 
 namespace {
 
-// The fixed function's vertex half for a pixel shader alone: the transforms the device loaded,
-// the vertex colour unlit, and texture sets 0 and 1 untransformed.
+// The fixed function's vertex half for a pixel shader alone: the transforms the device loaded, the
+// vertex colour lit as the fixed function lights it (when lighting is on), and texture sets 0 and 1
+// untransformed.
 const char *const kVertexStandIn = R"(#version 120
+uniform vec3 qim_lighting; // x: lit, y: the vertex colour is the diffuse colour, z: the vertices have normals
+uniform float qim_light_on[8];
 void main()
 {
     gl_Position = ftransform();
-    gl_FrontColor = gl_Color;
-    gl_FrontSecondaryColor = vec4(0.0);
+    vec4 colour = gl_Color;
+    vec3 specular = vec3(0.0);
+    if (qim_lighting.x > 0.5) {
+        vec4 diffuse = qim_lighting.y > 0.5 ? gl_Color : gl_FrontMaterial.diffuse;
+        vec4 sum = gl_FrontMaterial.emission + gl_LightModel.ambient * gl_FrontMaterial.ambient;
+        vec3 eye = vec3(gl_ModelViewMatrix * gl_Vertex);
+        vec3 n = normalize(gl_NormalMatrix * gl_Normal);
+        vec3 toEye = normalize(-eye);
+        for (int i = 0; i < 8; ++i) {
+            if (qim_light_on[i] < 0.5)
+                continue;
+            vec4 p = gl_LightSource[i].position;
+            vec3 l = p.xyz - eye * p.w;
+            float d = length(l);
+            l = d > 0.0 ? l / d : vec3(0.0, 0.0, 1.0);
+            float att = 1.0;
+            if (p.w != 0.0) {
+                att = 1.0 / max(gl_LightSource[i].constantAttenuation + gl_LightSource[i].linearAttenuation * d +
+                                gl_LightSource[i].quadraticAttenuation * d * d, 1e-6);
+                if (gl_LightSource[i].spotCutoff <= 90.0) {
+                    float c = dot(-l, normalize(gl_LightSource[i].spotDirection));
+                    att *= c < gl_LightSource[i].spotCosCutoff ? 0.0 : pow(max(c, 0.0), gl_LightSource[i].spotExponent);
+                }
+            }
+            sum += att * gl_LightSource[i].ambient * gl_FrontMaterial.ambient;
+            if (qim_lighting.z > 0.5) {
+                float lambert = max(dot(n, l), 0.0);
+                sum += att * lambert * gl_LightSource[i].diffuse * diffuse;
+                if (lambert > 0.0) {
+                    float h = max(dot(n, normalize(l + toEye)), 0.0);
+                    specular += att * pow(h, max(gl_FrontMaterial.shininess, 1e-3)) *
+                                gl_LightSource[i].specular.rgb * gl_FrontMaterial.specular.rgb;
+                }
+            }
+        }
+        colour = vec4(sum.rgb, diffuse.a);
+    }
+    gl_FrontColor = clamp(colour, 0.0, 1.0);
+    gl_FrontSecondaryColor = vec4(clamp(specular, 0.0, 1.0), 0.0);
     gl_TexCoord[0] = gl_MultiTexCoord0;
     gl_TexCoord[1] = gl_MultiTexCoord1;
 }
@@ -186,6 +226,9 @@ bool CGLShaderPrograms::Link(CGLShaderObject *vertex, CGLShaderObject *pixel, Pr
             out.vsArray = glGetUniformLocation(program, vertex->Glsl().uniformArray.c_str());
         for (const GlslInput &input : vertex->Glsl().inputs)
             out.inputs.push_back(glGetAttribLocation(program, input.name.c_str()));
+    } else {
+        out.lighting = glGetUniformLocation(program, "qim_lighting");
+        out.lightOn = glGetUniformLocation(program, "qim_light_on");
     }
     if (pixel) {
         if (!pixel->Glsl().uniformArray.empty())
@@ -222,7 +265,7 @@ void CGLShaderPrograms::LoadConstants(const GlslShader &glsl, GLint location, co
 }
 
 bool CGLShaderPrograms::Use(uint32_t vertexId, uint32_t pixelId, const float (*vsConstants)[4],
-                            const float (*psConstants)[4], const GLStageZero &stage)
+                            const float (*psConstants)[4], const GLStageZero &stage, const GLVertexLighting &lighting)
 {
     current_ = nullptr;
     currentVertex_ = nullptr;
@@ -242,8 +285,19 @@ bool CGLShaderPrograms::Use(uint32_t vertexId, uint32_t pixelId, const float (*v
     if (!program.name)
         return false;
     glUseProgram(program.name);
-    if (vertex)
+    if (vertex) {
         LoadConstants(vertex->Glsl(), program.vsArray, vsConstants);
+    } else {
+        if (program.lighting >= 0)
+            glUniform3f(program.lighting, lighting.lit ? 1.0f : 0.0f, lighting.colourMaterial ? 1.0f : 0.0f,
+                        lighting.normals ? 1.0f : 0.0f);
+        if (program.lightOn >= 0) {
+            GLfloat on[GLVertexLighting::kLights];
+            for (size_t i = 0; i < GLVertexLighting::kLights; ++i)
+                on[i] = lighting.lights[i] ? 1.0f : 0.0f;
+            glUniform1fv(program.lightOn, GLsizei(GLVertexLighting::kLights), on);
+        }
+    }
     if (pixel) {
         LoadConstants(pixel->Glsl(), program.psArray, psConstants);
         for (const auto &[location, stage] : program.samplers)

@@ -84,6 +84,15 @@ struct GLStageZero {
     bool vertexAlpha = false;  // alpha from the vertex colour
 };
 
+// How the fixed function lights vertices, for the stand-in of a missing vertex shader.
+struct GLVertexLighting {
+    static constexpr size_t kLights = 8;
+    bool lit = false;            // lighting is on
+    bool colourMaterial = false; // the vertex colour stands for the material's diffuse colour
+    bool normals = false;        // the vertices have normals (without, only ambient and emissive light)
+    bool lights[kLights] = {};   // which lights are on
+};
+
 // The shaders made on one context and the programs linked from them.
 class CGLShaderPrograms {
 public:
@@ -98,10 +107,10 @@ public:
     // The shader of that id while it lives.
     CGLShaderObject *Find(uint32_t id) const;
     // Makes the program of the pair current with its constants (ids 0: the fixed function for that
-    // stage); `stage` is what the stand-in pixel half does. False when it cannot link: the fixed
+    // stage); `stage` is what the stand-in pixel half does, `lighting` how the stand-in vertex half lights. False when it cannot link: the fixed
     // function draws.
     bool Use(uint32_t vertexId, uint32_t pixelId, const float (*vsConstants)[4], const float (*psConstants)[4],
-             const GLStageZero &stage);
+             const GLStageZero &stage, const GLVertexLighting &lighting);
     // Points the current vertex shader's inputs at a draw's vertices (after Use).
     void BindInputs(const GLVertexSource &source);
     // Back to the fixed function after a draw.
@@ -113,6 +122,7 @@ private:
         GLuint name = 0;
         GLint vsArray = -1, psArray = -1;
         GLint textured = -1, stage0 = -1, alpha = -1;
+        GLint lighting = -1, lightOn = -1;
         std::vector<std::pair<GLint, uint32_t>> samplers; // location, stage
         std::vector<GLint> inputs;                        // per input of the vertex shader
     };
