@@ -222,8 +222,9 @@ TEST_F(AudioFormatsTest, MusicOfEveryFormatLoopsSeamlesslyAndNotifiesAsTheWavDoe
         for (size_t i = 0; i < got.out.size(); ++i)
             ASSERT_EQ(got.out[i], pass[i % pass.size()]) << "sample " << i << " (pass " << i / pass.size() << ")";
         const int ownStep = LargestStep(reference);
-        if (c.wholeLength)
+        if (c.wholeLength) {
             EXPECT_LE(LargestStep(got.out, 0, 2), ownStep * 5 / 4) << "a click in the loop";
+        }
         EXPECT_NEAR(MeasureFrequency(got.out, 0, 2, c.rate), kHz, kHz / 100);
         EXPECT_NEAR(LevelDb(got.out, 0, 2), LevelDb(reference), 1.0);
     }
