@@ -73,10 +73,11 @@ TEST(DeferredSceneFiles, UnreadableFilesAreReportedAtStartInTheOrderOfThePage)
     EXPECT_GT(bad, mesh) << ::testing::PrintToString(capture.messages);
     EXPECT_GT(version, bad) << ::testing::PrintToString(capture.messages);
 
-    // Scenes whose files all read stay unbuilt; the others were built to tell.
+    // Scenes whose files all read stay unbuilt; the others were built to tell. The scene file of an
+    // unknown version was read (and reported) at the start; it names no object to load later.
     CScenesManager &scenes = page.GetScenes3D();
     ASSERT_EQ(scenes.GetCount(), 6);
-    const bool deferred[] = {true, false, true, false, false, false};
+    const bool deferred[] = {true, false, true, false, false, true};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(scenes.GetAt(i)->HasDeferredContent(), deferred[i]) << i;
 

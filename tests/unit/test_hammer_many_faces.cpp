@@ -153,8 +153,12 @@ TEST(HammerManyFaces, PolygonsHoldTheCornersOfThePlaneTriples)
                 EXPECT_TRUE(Near(built, p, 0.003f)) << c.what << " face " << f << " lacks a corner";
             for (const CVector3 &p : built)
                 EXPECT_TRUE(Near(want, p, 0.003f)) << c.what << " face " << f << " has a corner too many";
-            // Wound like its face.
-            EXPECT_GT(CPlane(polygon).GetNormal().Dot(brush->GetFace(f)->plane.GetNormal()), 0.99f) << c.what;
+            // Wound like its face (the turn of the whole outline: a sliver's first corners may lie
+            // almost in a line).
+            CVector3 turn;
+            for (int v = 1; v + 1 < polygon.GetVertexCount(); ++v)
+                turn += (polygon.GetPosition(v) - polygon.GetPosition(0)).Cross(polygon.GetPosition(v + 1) - polygon.GetPosition(0));
+            EXPECT_GT(turn.Dot(brush->GetFace(f)->plane.GetNormal()), 0.0f) << c.what << " face " << f;
         }
     }
 }

@@ -51,7 +51,7 @@ TEST(SceneSounds, ASoundOfOneSceneRingsFromAButtonOfTheNext)
     EXPECT_EQ(buttons.GetAt(0)->GetSoundClick(), chime);
     EXPECT_FALSE(chime->IsPlaying());
     world.World()->OnMouseMove(110, 210, 0);
-    world.World()->OnLButtonDown(110, 210, mk::kLButton);
+    world.World()->OnLButtonDown(110, 210, qim::platform::mk::kLButton);
     world.World()->OnLButtonUp(110, 210, 0);
     EXPECT_TRUE(chime->IsPlaying());
     chime->Stop();

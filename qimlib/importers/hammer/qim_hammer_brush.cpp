@@ -247,7 +247,12 @@ void CHammerBrush::BuildPolygons()
         if (polygon.GetVertexCount() < 3)
             continue;
         polygon.OrderVertices();
-        if (CPlane(polygon).GetNormal().Dot(face->plane.GetNormal()) < 0)
+        // The turn of the whole outline decides: near the point where many faces meet, a polygon's
+        // first three corners may lie almost in a line and give the wrong side.
+        CVector3 turn;
+        for (int v = 1; v + 1 < polygon.GetVertexCount(); ++v)
+            turn += (polygon.GetPosition(v) - polygon.GetPosition(0)).Cross(polygon.GetPosition(v + 1) - polygon.GetPosition(0));
+        if (turn.Dot(face->plane.GetNormal()) < 0)
             polygon.Reverse();
         for (int v = 0; v < polygon.GetVertexCount(); ++v) {
             CPolyVertex &vertex = polygon.GetVertexRef(v);
