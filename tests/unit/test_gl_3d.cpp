@@ -138,11 +138,15 @@ TEST_F(GL3DLightTest, ScriptedPrimitivesAreShadedByTheSceneLight)
 {
     // A scene script's primitives once glowed in one flat colour whatever the light: their
     // vertices had no normals.
-    for (const char *kind : {"box", "sphere", "cylinder"}) {
+    // A sphere's and a cylinder's first size is their radius.
+    const struct {
+        const char *kind, *size;
+    } shapes[] = {{"box", "2,2,2"}, {"sphere", "1.2,1.2,1.2"}, {"cylinder", "1.2,2,0"}};
+    for (const auto &[kind, size] : shapes) {
         CEntity entity("thing", "shape");
         entity.AddProperty("primitive", CString(kind));
-        entity.AddProperty("size", CString("2,2,2"));
-        entity.AddProperty("colour", CString("0.9,0.6,0.3"));
+        entity.AddProperty("size", CString(size));
+        entity.AddProperty("colour", CString("0.6,0.4,0.2"));
         std::unique_ptr<CShape> shape = ReadShape(world.get(), entity, nullptr);
         ASSERT_TRUE(shape->HasMesh()) << kind;
         CMeshFrame *frame = static_cast<CAnimFrames *>(shape->GetMesh())->GetFrame(0);
