@@ -7,6 +7,7 @@
 #include "platform/gpu/gl/qim_gl_drawing.h"
 #include "platform/gpu/gl/qim_gl_fixed_function.h"
 #include "platform/gpu/gl/qim_gl_frame.h"
+#include "platform/gpu/gl/qim_gl_frame_capture.h"
 #include "platform/gpu/gl/qim_gl_shaders.h"
 #include "platform/gpu/gl/qim_gl_textures.h"
 
