@@ -96,14 +96,24 @@ std::vector<uint32_t> CText::MissingCharacters() const
 void CText::AppendQuads(float dx, float dy, float outline, uint32_t colour, int page)
 {
     const float scale = 1.0f / float(font_->Atlas().PageSize());
+    // An animation's opacity fades every layer by the same factor.
+    const float fade = std::clamp(drawAlpha_, 0.0f, 255.0f) / 255.0f;
+    colour = (colour & 0x00FFFFFFu) | uint32_t(std::lround(float(colour >> 24) * fade)) << 24;
+    const float s = drawScale_ > 0 ? drawScale_ : 0.0f;
     for (const LaidGlyph &glyph : layout_.Glyphs()) {
         const AtlasGlyph &placed = font_->Glyph(glyph.glyph, outline);
         if (!placed.drawn || placed.slot.page != page)
             continue;
-        // Whole pixels: glyphs drawn texel for texel stay sharp.
-        const float left = std::round(position_.x + glyph.x + dx) + float(placed.left);
-        const float top = std::round(position_.y + glyph.y + dy) - float(placed.top);
-        const float right = left + float(placed.slot.width), bottom = top + float(placed.slot.height);
+        // Whole pixels at the drawn size: glyphs drawn texel for texel stay sharp.
+        float left = std::round(position_.x + glyph.x + dx) + float(placed.left);
+        float top = std::round(position_.y + glyph.y + dy) - float(placed.top);
+        float right = left + float(placed.slot.width), bottom = top + float(placed.slot.height);
+        if (s != 1.0f) {
+            left = position_.x + (left - position_.x) * s;
+            top = position_.y + (top - position_.y) * s;
+            right = position_.x + (right - position_.x) * s;
+            bottom = position_.y + (bottom - position_.y) * s;
+        }
         const float u0 = float(placed.slot.x) * scale, v0 = float(placed.slot.y) * scale;
         const float u1 = float(placed.slot.x + placed.slot.width) * scale;
         const float v1 = float(placed.slot.y + placed.slot.height) * scale;

@@ -2,6 +2,7 @@
 // CText: a text object of a scene: a UTF-8 string set in a font, laid out in lines and drawn from
 // the font's glyph atlas as alpha-blended screen quads, with an optional shadow and outline.
 
+#include "objects2d/qim_anim_target2d.h"
 #include "objects2d/qim_object2d.h"
 #include "objects2d/qim_text_layout.h"
 
@@ -34,7 +35,7 @@ struct CTextVertex {
     float u, v;
 };
 
-class CText : public CObject2D {
+class CText : public CObject2D, public CAnimTarget2D {
 public:
     // `font` belongs to the scene's font cache and outlives the text.
     CText(CWorldBase *world, CTextFont *font, const TextStyle &style);
@@ -55,6 +56,14 @@ public:
 
     void Update() {}
     void Render();
+
+    // Animations fade all its layers together, move its anchor and scale it about the anchor.
+    float GetDrawAlpha() const override { return drawAlpha_; }
+    void SetDrawAlpha(float alpha) override { drawAlpha_ = alpha; }
+    CVector2 GetDrawPosition() const override { return position_; }
+    void SetDrawPosition(const CVector2 &position) override { position_ = position; }
+    float GetDrawScale() const override { return drawScale_; }
+    void SetDrawScale(float scale) override { drawScale_ = scale; }
     void Dump(CLog *log) override;
 
     // The quads of the last Render, per atlas page (for tests).
@@ -67,6 +76,8 @@ private:
     TextStyle style_;
     std::string text_;
     bool visible_ = true;
+    float drawAlpha_ = 255.0f;
+    float drawScale_ = 1.0f;
     CTextLayout layout_;
     std::vector<CTextVertex> vertices_;
 };

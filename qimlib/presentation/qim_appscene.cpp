@@ -124,6 +124,8 @@ CAnimTarget2D *CAppScene::FindAnimTarget(const CString &name)
     if (CWorld *world = GetWorld())
         if (CButton *button = world->GetButtonsManager()->FindByName(name); button && button->GetSprite())
             return button->GetSprite();
+    if (CText *text = texts_.FindByName(name))
+        return text;
     return sprites_.FindByName(name);
 }
 

@@ -67,7 +67,7 @@ public:
     CSlideshow *GetSlideshow() const { return slideshow_.get(); }
     CAnimations2D &GetAnimations() { return animations_; }
     const CAnimations2D &GetAnimations() const { return animations_; }
-    // An animation's object: a button's sprite, else a sprite of the scene.
+    // An animation's object: a button's sprite, else a text, else a sprite of the scene.
     CAnimTarget2D *FindAnimTarget(const CString &name) override;
     // How the scene is entered ("transition" of its file; a cut by default).
     const CTransitionSpec &GetTransition() const { return transition_; }

@@ -21,7 +21,7 @@ copy="$work/copy"
 cp -r "$data" "$copy"
 scn="$copy/scripts/menu.scn"
 sed -i -e 's/mth_click = mth_models/mth_click = mth_modles/' -e 's/APP.SETBKG(menu.jpg)/APP.SETBKG(menu_gone.jpg)/' \
-    -e '0,/pos = 300,190/s//pos = 300,190\n        colour = 255,0,0/' "$scn"
+    -e '0,/pos = 55,204/s//pos = 55,204\n        colour = 255,0,0/' "$scn"
 expect_status 1 "check of a copy with three faults" "$tool" check "$copy"
 expect_report "$scn:$(line_of "$scn" mth_modles): error: mth_click 'mth_modles' of button 'models' names no method of the scene"
 expect_report "$scn:$(line_of "$scn" menu_gone.jpg): error: picture 'menu_gone.jpg' not found in images/"

@@ -46,9 +46,9 @@ expect_status 1 "check of faulty motion keys" "$tool" check "$show"
 expect_report "$scn:$(line_of "$scn" 'transition = fade_out'): error: transition 'fade_out 0.5': unknown kind 'fade_out'"
 expect_report "$scn:$(line_of "$scn" 'bkg_transition'): error: bkg_transition 'wipe_left 1': a background blends only with dissolve SECONDS"
 expect_report "$scn:$(line_of "$scn" 'animate grow'): error: animate 'grow': ease 'bounce' is none of"
-expect_report "$scn:$(line_of "$scn" 'target = nowhere'): error: target 'nowhere' of animate 'grow' names no sprite or button of the scene"
+expect_report "$scn:$(line_of "$scn" 'target = nowhere'): error: target 'nowhere' of animate 'grow' names no sprite, button or text of the scene"
 expect_report "$scn:$(line_of "$scn" 'mth_end = mth_gone'): error: mth_end 'mth_gone' of animate 'grow' names no method of the scene"
-expect_report "an animation has no command 'REWIND' (PLAY, STOP)"
+expect_report "an animation has no command 'REWIND'"
 
 [ "$failures" -eq 0 ] && echo "qimtool check of motion keys: all cases passed"
 exit $((failures > 0))

@@ -4,6 +4,8 @@
 #include "foundation/qim_entity.h"
 #include "objects2d/qim_anim_target2d.h"
 #include "objects2d/qim_animation2d.h"
+#include "objects2d/qim_text.h"
+#include "objects2d/qim_textsmanager.h"
 #include "objects2d/qim_button.h"
 #include "objects2d/qim_buttonsmanager.h"
 #include "objects2d/qim_easing.h"
@@ -364,4 +366,22 @@ TEST_F(AnimatedSceneTest, AFadedSpriteBlendsByItsAlpha)
     world.calls->Clear();
     RunFrame();
     EXPECT_TRUE(world.calls->CallsStartingWith("SetRenderState(AlphaBlendEnable, 1)").empty());
+}
+
+TEST_F(AnimatedSceneTest, ATextRollsAndFadesAsSpritesDo)
+{
+    Start(" text Credits\n {\n  string = Roll\n  pos = 100,500\n }\n"
+          " animate Roll\n {\n  target = credits\n  property = y\n  from = 500\n  to = 100\n  duration = 1\n }\n"
+          " animate Fade\n {\n  target = credits\n  property = alpha\n  from = 0\n  to = 255\n  duration = 1\n }\n");
+    RunFrame();
+    Frames(4); // half a second
+    CText *text = page.GetTexts().FindByName("credits");
+    ASSERT_NE(text, nullptr);
+    EXPECT_FLOAT_EQ(text->GetPosition().y, 300.0f);
+    text->Render();
+    ASSERT_FALSE(text->GetVertices().empty());
+    // Half faded: the fill's opacity halved, every glyph quad below the anchor it moved to.
+    EXPECT_NEAR(double(text->GetVertices()[0].color >> 24), 128.0, 1.0);
+    for (const CTextVertex &v : text->GetVertices())
+        EXPECT_LT(std::abs(v.y - 300.0f), 40.0f);
 }

@@ -178,9 +178,11 @@ TEST(LwsBuild, SceneEntriesAreBuiltAfterTheSounds)
     CAppScene page("page");
     page.SetImport("s.scn");
     page.Start();
-    const std::vector<std::string> expected = {
-        "Only WAVE_FORMAT_PCM supported!", "Can't open " + scratch.World()->GetScenePath("missing.lws") + "!"};
-    EXPECT_EQ(capture.messages, expected);
+    // The sound's format tag says float with 16-bit samples: nothing can decode it.
+    ASSERT_EQ(capture.messages.size(), 2u);
+    EXPECT_EQ(capture.messages[0].rfind("Can't decode file: ", 0), 0u) << capture.messages[0];
+    EXPECT_NE(capture.messages[0].find("FLOAT.WAV"), std::string::npos) << capture.messages[0];
+    EXPECT_EQ(capture.messages[1], "Can't open " + scratch.World()->GetScenePath("missing.lws") + "!");
     // An import that reads nothing is still a 3D scene of the page, named after its entry.
     ASSERT_EQ(page.GetScenes3D().GetCount(), 1);
     EXPECT_EQ(page.GetScenes3D().GetAt(0)->GetName(), "IMPORTED");

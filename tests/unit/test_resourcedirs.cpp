@@ -8,8 +8,8 @@ TEST(ResourceDirs, DirectoryOfEveryKind)
     const std::pair<int, const char *> kinds[] = {
         {6, "images\\"},  {18, "images\\"}, {7, "maps\\"},     {8, "objects\\"}, {15, "objects\\"},
         {10, "music\\"},  {12, "shaders\\"}, {19, "shaders\\"}, {13, "scenes\\"}, {14, "scripts\\"},
-        {16, "sprites\\"}, {17, "sounds\\"}, {0, ""},           {9, ""},          {20, ""},
-        {-1, ""},
+        {16, "sprites\\"}, {17, "sounds\\"}, {0, ""},           {9, ""},          {20, "fonts\\"},
+        {21, "videos\\"}, {22, ""},         {-1, ""},
     };
     for (auto [kind, name] : kinds)
         EXPECT_EQ(dirs.GetDirectory(kind), std::string("C:\\DEMO\\") + name) << kind;

@@ -182,7 +182,8 @@ TEST_F(TextureTest, GeneratedTextureFailuresShowTheDeviceError)
         const char *message;
     } cases[] = {
         {Result::NotAvailable, "D3DERR_NOTAVAILABLE - This device does not support the queried technique."},
-        {Result::OutOfVideoMemory, "D3DERR_OUTOFVIDEOMEMORY - Microsoft\xAE Direct3D\xAE does not have enough display "
+        // Messages leave the engine as UTF-8.
+        {Result::OutOfVideoMemory, "D3DERR_OUTOFVIDEOMEMORY - Microsoft\u00AE Direct3D\u00AE does not have enough display "
                                    "memory to perform the operation."},
         {Result::InvalidCall, "D3DERR_INVALIDCALL - The method call is invalid. For example, a method's parameter may "
                               "have an invalid value."},

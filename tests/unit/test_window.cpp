@@ -97,7 +97,8 @@ TEST_F(WindowTest, MainWindowIsCentredCaptionedAndHiddenUntilShown)
     EXPECT_EQ(window->GetTitle(), "QIMTEST");
     EXPECT_EQ(window->GetClassName(), "QIMTEST");
     EXPECT_FLOAT_EQ(window->GetAspect(), 800.0f / 600.0f);
-    EXPECT_EQ(window->GetStyle(), ws::kCaption | ws::kSysMenu | ws::kMinimizeBox);
+    // Resizable too, so a viewer can size or maximise the window (the frame letterboxes).
+    EXPECT_EQ(window->GetStyle(), ws::kCaption | ws::kSysMenu | ws::kMinimizeBox | ws::kSizeBox);
     SDL_Window *sdl = window->GetHandle()->Sdl();
     int x = 0, y = 0;
     SDL_GetWindowPosition(sdl, &x, &y);

@@ -69,6 +69,8 @@ const std::vector<KnownCommand> &ApplicationCommands();
 const std::vector<KnownCommand> *ObjectCommands(const std::string &category);
 // The categories of a scene's children that statements may name.
 const std::vector<std::string> &CommandableCategories();
+// How a message names an object of the category ("a 3D scene", "an animation").
+std::string ObjectKindName(const std::string &category);
 // The names of a command list.
 std::vector<std::string> CommandNames(const std::vector<KnownCommand> &commands);
 

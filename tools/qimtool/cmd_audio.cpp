@@ -43,11 +43,16 @@ bool IsWaveName(const std::string &path, const std::string &head)
 // reach FFmpeg's guessing.
 bool LooksLikeAudio(const std::string &path, const std::string &head)
 {
-    static const char *const kTags[] = {"OggS", "fLaC", "ID3", "RIFF", "RF64", "\x1A\x45\xDF\xA3", "FORM", "caff", "wvpk", "MAC ", "#!AMR", ".snd"};
-    static const char *const kExtensions[] = {"wav", "ogg", "oga", "opus", "flac", "mp3", "mp2", "m4a", "aac", "webm", "mka",
+    // Matroska, WebM and MP4 containers are claimed only by a sound file's extension: the same
+    // containers hold videos, which "info" describes as videos.
+    static const char *const kTags[] = {"OggS", "fLaC", "ID3", "RF64", "caff", "wvpk", "MAC ", "#!AMR", ".snd"};
+    static const char *const kExtensions[] = {"wav", "ogg", "oga", "opus", "flac", "mp3", "mp2", "m4a", "aac", "mka",
                                               "wma", "aif", "aiff", "au", "caf", "wv", "ape", "amr", "ac3", "spx"};
     bool looks = head.size() >= 2 && uint8_t(head[0]) == 0xFF && (uint8_t(head[1]) & 0xE0) == 0xE0; // MPEG audio frame
-    looks = looks || (head.size() >= 8 && head.compare(4, 4, "ftyp") == 0);
+    // Other formats share the IFF and RIFF containers (LightWave objects, AVI): only their sound kinds.
+    looks = looks || (head.size() >= 12 && head.compare(0, 4, "FORM") == 0 &&
+                      (head.compare(8, 4, "AIFF") == 0 || head.compare(8, 4, "AIFC") == 0));
+    looks = looks || (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0);
     for (const char *tag : kTags)
         looks = looks || head.compare(0, std::strlen(tag), tag) == 0;
     for (const char *extension : kExtensions)

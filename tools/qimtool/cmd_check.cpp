@@ -596,7 +596,7 @@ private:
             for (const auto &[category, objects] : names.objects)
                 if (objects.count(upper)) {
                     commands = check::ObjectCommands(category);
-                    owner = "a " + category;
+                    owner = check::ObjectKindName(category);
                 }
         }
         if (!commands) {

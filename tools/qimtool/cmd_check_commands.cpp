@@ -78,6 +78,14 @@ const std::vector<std::string> &CommandableCategories()
     return kCategories;
 }
 
+std::string ObjectKindName(const std::string &category)
+{
+    static const std::map<std::string, std::string> kNames = {
+        {"scene3d", "a 3D scene"}, {"text", "a text"}, {"animate", "an animation"}, {"video", "a video"}};
+    const auto found = kNames.find(category);
+    return found == kNames.end() ? "a " + category : found->second;
+}
+
 std::vector<std::string> CommandNames(const std::vector<KnownCommand> &commands)
 {
     std::vector<std::string> names;

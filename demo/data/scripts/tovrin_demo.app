@@ -4,10 +4,11 @@ application tovrin_demo
 {
     name = TovrinDemo
     episodestart = tovrin_demo
+    // The music is made at 44.1 kHz: mixed at its own rate it keeps its highs.
+    audio_rate = 44100
     music theme
     {
-        filename = theme.wav
-        type = wav
+        filename = theme.ogg
     }
     episode tovrin_demo
     {
