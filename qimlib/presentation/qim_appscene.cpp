@@ -199,6 +199,9 @@ void CAppScene::LoadFromEntities(const CEntityList &list)
                 if (CText *text = CreateTextFromEntity(world, texts_.GetFonts(), *child)) {
                     text->SetName(child->Name());
                     texts_.Add(text, spritesBefore);
+                    // The words a page shows can be read back from the application log.
+                    if (CLog *log = GetApplicationLog())
+                        text->Dump(log);
                 }
         }
         each("image", [this](const CEntity &child) { CreateImageFromEntity(sprites_, child); });

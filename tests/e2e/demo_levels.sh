@@ -42,16 +42,18 @@ moved="$(differing "$work/tour-a.png" "$work/tour-b.png" 600x400+100+50)"
 # Back to the menu, then the credits: a plate of the credits picture where the menu has none.
 click 720 564
 wait_for_colour $MENU_PROBE "$STD" || fail "the levels page's Menu button did not bring the menu"
-credits="$(file_pixel "$data/images/credits.jpg" 120 80)"
-close_to "$credits" "$(file_pixel "$data/images/menu.jpg" 120 80)" && fail "menu and credits look alike at 120,80"
+credits="$(file_pixel "$data/images/credits_backdrop.jpg" 20 500)"
+close_to "$credits" "$(file_pixel "$data/images/menu.jpg" 20 500)" && fail "menu and credits look alike at 20,500"
 click ${MENU_AT[credits]}
-wait_for_colour 120 80 "$credits" || fail "the Credits button did not show the credits"
+wait_for_colour 20 500 "$credits" || fail "the Credits button did not show the credits"
 stop_demo
 
 # With the observer keys, on the levels page from the start.
 sed -i 's/scenestart = tovrin_demo/scenestart = levels/' "$run/scripts/tovrin_demo.epi"
 if start_demo "$run" -window -camera; then
     wait_for_drawn || fail "the level is not drawn with -camera"
+    # The page's caption fades up first; after that nothing moves without a key.
+    sleep 2
     shot "$work/still-a.png"
     sleep 1
     shot "$work/still-b.png"

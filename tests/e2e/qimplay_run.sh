@@ -16,7 +16,7 @@ if start_program "$work" TovrinDemo "$player" "$run" -window -log; then
     xdotool mousemove --window "$wid" 100 100
     wait_for_colour 670 564 "$STD" || fail "the demo scene's button is not drawn"
     click 700 560
-    wait_for_colour 314 392 "$STD" || fail "the button did not bring the menu"
+    wait_for_colour $MENU_PROBE "$STD" || fail "the button did not bring the menu"
     xdotool windowfocus --sync "$wid" 2>/dev/null
     xdotool key F12
     for _ in $(seq 1 40); do
@@ -26,7 +26,7 @@ if start_program "$work" TovrinDemo "$player" "$run" -window -log; then
     if [ "$(identify -format '%wx%h' "$run/screenshot-001.png" 2>/dev/null)" != "800x600" ]; then
         fail "F12 did not save an 800x600 screenshot-001.png in the presentation's directory"
     else
-        close_to "$(file_pixel "$run/screenshot-001.png" 314 392)" "$STD" || fail "the screenshot does not show the menu"
+        close_to "$(file_pixel "$run/screenshot-001.png" $MENU_PROBE)" "$STD" || fail "the screenshot does not show the menu"
     fi
     grep -q "Screenshot saved: screenshot-001.png" "$run/Application_windowed.log" || fail "the screenshot is not logged"
     # Paused, no frame is drawn by the loop: F12 draws one for itself, with the next free number.
@@ -39,7 +39,7 @@ if start_program "$work" TovrinDemo "$player" "$run" -window -log; then
     done
     [ -s "$run/screenshot-002.png" ] || fail "F12 while paused saved no screenshot-002.png"
     xdotool key p
-    click 400 392
+    click ${MENU_AT[exit]}
     wait_for_exit || fail "the menu's exit button: exit status $?"
     expect_no_messages "$work/stderr" "the demo's data"
 else
